@@ -1,0 +1,17 @@
+#pragma once
+// Every line shown to the caller and the sysop: colour codes, ANSI colour, macros, line ends.
+#include <string>
+#include <string_view>
+
+namespace lk {
+
+constexpr float KeepColor = -5;
+
+void PrintLine(std::string_view text, float beep, float lineEnds, float colour);
+void EmitText(std::string_view text);
+void ColorSequence(std::string& seq, float fg, float bg);
+std::string AnsiColorString(float fg, float bg);
+void Beep();
+void NewLines(float n);
+
+}  // namespace lk

@@ -1,0 +1,4 @@
+#pragma once
+namespace lk {
+void DrawStatusLine();
+}  // namespace lk

@@ -1,0 +1,53 @@
+#pragma once
+// The door's file numbers on DOS handles: sequential text files read by whole lines and by items,
+// written with CR LF; random files of fixed-length records by number; binary files by position.
+// Every failure raises FileError with the sysop's message and the file's name:
+// "File not found", "Path not found", "Permission denied", "Input past end of file",
+// "Disk full", "Bad record number", "Bad file number", "File already open", "Too many files".
+#include <cstdint>
+#include <string>
+
+namespace pc {
+
+enum class FileMode { Input, Output, Append, Random, Binary };
+// The sharing clause of OPEN: none given (compatibility mode), or shared/lock read/lock write.
+enum class FileShare { Compatibility, DenyNone, DenyRead, DenyWrite, DenyAll };
+
+namespace files {
+
+// The lowest file number not in use (1..255).
+int freeFile();
+void open(int number, const std::string& name, FileMode mode,
+          FileShare share = FileShare::Compatibility, int recordLength = 128);
+void close(int number);
+void closeAll();
+bool isOpen(int number);
+const std::string& nameOf(int number);
+
+// Sequential input. A line ends at CR LF, a lone CR or a lone LF; a final line without an end
+// counts. Reading past the end raises "Input past end of file".
+std::string lineInput(int number);
+// Items: blanks and tabs skipped; a quoted item runs to the next quote; any other text item runs
+// to the next comma or line end, trailing blanks dropped. The separator after it is consumed.
+std::string inputText(int number);
+// A number item: ends at a blank, a comma or the line end; converted by numberFromText.
+double inputNumber(int number);
+bool eof(int number);
+
+// Sequential output (Output, Append): bytes as given; printLine adds CR LF.
+void print(int number, const std::string& text);
+void printLine(int number, const std::string& text);
+
+// Random files: record numbers from 1; a record read past the end comes back as zero bytes.
+void getRecord(int number, int32_t record, std::string& buffer);
+void putRecord(int number, int32_t record, const std::string& buffer);
+
+// Binary files: positions from 1; reads past the end give zero bytes (as GET on a short file).
+std::string getBytes(int number, int64_t position, int count);
+void putBytes(int number, int64_t position, const std::string& bytes);
+
+int64_t lengthOf(int number);  // LOF
+uint16_t handleOf(int number);  // the DOS handle behind a file number
+
+}  // namespace files
+}  // namespace pc
