@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang and runs each for a short, fixed number of inputs.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+cxx=$(command -v clang++-14 || command -v clang++ || true)
+if [ -z "$cxx" ]; then echo "fuzz: no clang++ on this machine" >&2; exit 1; fi
+build=${FUZZ_BUILD_DIR:-build-fuzz}
+runs=${FUZZ_RUNS:-20000}
+cmake -S . -B "$build" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DGH_FUZZ=ON -DGH_BENCH=OFF >/dev/null
+targets=$(cd fuzz && ls *.cpp 2>/dev/null | sed 's/\.cpp$//' | sed 's/^/fuzz_/')
+[ -n "$targets" ] || { echo "fuzz: no targets"; exit 0; }
+cmake --build "$build" -j "$(nproc)" --target $targets
+for t in $targets; do
+  corpus="fuzz/corpus/${t#fuzz_}"
+  mkdir -p "$build/corpus-$t"
+  seeds=()
+  [ -d "$corpus" ] && seeds+=("$corpus")
+  echo "fuzz: $t, $runs inputs"
+  "$build/$t" -runs="$runs" -seed=1 -max_len=4096 "$build/corpus-$t" "${seeds[@]}" 2>&1 | tail -3
+done
