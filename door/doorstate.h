@@ -71,7 +71,8 @@ struct DoorState {
     float sysopNext = 0;
     float exitToDos = 0;
     int16_t activeWindow = 0;
-    int16_t videoSegment = 0;
+    // A segment: B000h or B800h, kept unsigned so it reads as the address it is.
+    uint16_t videoSegment = 0;
     float remoteOnly = 0;
     float currentForeground = 0;
     float currentBackground = 0;
@@ -93,6 +94,12 @@ struct DoorState {
     float busyFileCreated = 0;
     std::string busyFileName;
     CallerRecord caller;
+
+    // The door configuration file, left open by start-up after its line 4 (0: not open).
+    int configFile = 0;
+    // The day (days since 1970-01-01) whose midnight logoffMinute counts from; 0 until the caller's
+    // clock starts. It lets a call that runs past midnight keep counting down.
+    int32_t callDay = 0;
 };
 
 // The one DoorState of the process.

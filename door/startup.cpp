@@ -1,13 +1,287 @@
-// Not built yet: stands in until this module is written.
 #include "door/startup.h"
-#include <stdexcept>
+
+#include <cmath>
+#include <iostream>
+#include <limits>
+
+#include "comm/serial.h"
+#include "door/doorstate.h"
+#include "door/dropfiles.h"
+#include "door/locallogon.h"
+#include "output/localwindow.h"
+#include "platform/BasicFile.h"
+#include "platform/Clock.h"
+#include "platform/DosApi.h"
+#include "platform/FileError.h"
+#include "platform/Memory.h"
+#include "platform/NumberText.h"
+#include "platform/pc.h"
 
 namespace lk {
 
-void startDoor() { throw std::logic_error("startDoor is not built yet"); }
-int configFileNumber() { throw std::logic_error("configFileNumber is not built yet"); }
-float fileExists(const std::string& /*name*/) { throw std::logic_error("fileExists is not built yet"); }
-std::string trimBlanks(std::string_view /*text*/) { throw std::logic_error("trimBlanks is not built yet"); }
-float minutesLeftNow() { throw std::logic_error("minutesLeftNow is not built yet"); }
+namespace {
+
+constexpr float kLightRed = 12;
+constexpr float kYellow = 14;
+constexpr float kBlack = 0;
+
+std::string upperAscii(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
+
+bool endsWith(std::string_view text, std::string_view tail) {
+    return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
+}
+
+// An option written as one token (IRQ=5, ADDR=&H2E8, LOCKED:19200): the token from the keyword to
+// the next blank, cut from the tail together with that blank.
+std::string takeToken(std::string& tail, std::string_view keyword) {
+    size_t at = tail.find(keyword);
+    if (at == std::string::npos) return {};
+    size_t end = tail.find(' ', at);
+    if (end == std::string::npos) {
+        std::string token = tail.substr(at);
+        tail.erase(at);
+        return token;
+    }
+    std::string token = tail.substr(at, end - at);
+    tail.erase(at, end - at + 1);
+    return token;
+}
+
+bool takeWord(std::string& tail, std::string_view word) {
+    size_t at = tail.find(word);
+    if (at == std::string::npos) return false;
+    tail.erase(at, word.size());
+    return true;
+}
+
+// LOCAL counts only where it is not the start of LOCAL2.
+bool takeLocal(std::string& tail) {
+    for (size_t at = tail.find("LOCAL"); at != std::string::npos; at = tail.find("LOCAL", at + 1)) {
+        if (at + 5 < tail.size() && tail[at + 5] == '2') continue;
+        tail.erase(at, 5);
+        return true;
+    }
+    return false;
+}
+
+int32_t roundToInt32(double value) {
+    double r = std::nearbyint(value);
+    if (!(r >= std::numeric_limits<int32_t>::min() && r <= std::numeric_limits<int32_t>::max()))
+        return 0;  // no speed a port can run at; the drop file's speed stays
+    return static_cast<int32_t>(r);
+}
+
+const char* const kExampleLines[] = {
+    "Example: DOOR DOORCONF.CFG        (for local or remote use)",
+    "         DOOR DOORCONF.CFG LOCAL  (for local mode use)",
+};
+
+[[noreturn]] void failStart(const std::string& message, bool withExamples) {
+    SetLocalColor(kLightRed, kBlack);
+    LocalWrite(message, 1);
+    copyToHostLog(message);
+    if (withExamples) {
+        SetLocalColor(kYellow, kBlack);
+        for (const char* line : kExampleLines) {
+            LocalWrite(line, 1);
+            copyToHostLog(line);
+        }
+    }
+    abortStart();
+}
+
+// DOS ignores the blanks that end a file name; the name keeps them only in the messages.
+std::string fileNameOf(const std::string& configName) {
+    size_t end = configName.find_last_not_of(' ');
+    return end == std::string::npos ? std::string() : configName.substr(0, end + 1);
+}
+
+void readConfigurationLines(const std::string& configName) {
+    DoorState& d = door();
+    const std::string name = fileNameOf(configName);
+    const std::string shown = "Configuration file ( " + configName + " )";
+    int f = pc::files::freeFile();
+    try {
+        pc::files::open(f, name, pc::FileMode::Input);
+    } catch (const pc::FileError& e) {
+        failStart(shown + " cannot be opened: " + e.message(), false);
+    }
+    d.configFile = f;
+    try {
+        d.dropFilePath = upperAscii(pc::files::lineInput(f));
+        d.boardName = pc::files::lineInput(f);
+        d.sysopFirstName = pc::files::lineInput(f);
+        d.sysopLastName = pc::files::lineInput(f);
+    } catch (const pc::FileError&) {
+        failStart(shown + " has fewer than 4 lines!", false);
+    }
+}
+
+void checkFileSharing(bool networkOption) {
+    DoorState& d = door();
+    d.networkMode = 0;
+    if (pc::dos::version().major >= 3 && pc::dos::shareInstalled()) {
+        d.networkMode = 1;
+        pc::dos::setSharingRetry(5, 2);
+    }
+    if (networkOption) d.networkMode = 1;
+}
+
+void setDefaults() {
+    DoorState& d = door();
+    d.defaultForeground = 11;
+    d.inputEchoMask.clear();
+    d.keyboardTimeout = 300;
+    d.allowedChars.clear();
+    for (int c = 1; c <= 255; ++c) d.allowedChars += static_cast<char>(c);
+    d.allAllowedChars = d.allowedChars;
+    d.moreInputMode = -1;
+    d.fileNotFoundText = "File not found - Please report to sysop!";
+}
+
+void handOver(const CommandLine& line) {
+    const std::string& type = door().bbsType;
+    if (type.starts_with("LOCAL"))
+        localLogon();
+    else if (type.starts_with("PCB12"))
+        readPcb12Drop(line.irqOption, line.addrOption);
+    else if (type == "PCB145" || type == "PCB14")
+        readPcb14Drop(line.irqOption, line.addrOption);
+    else if (type == "DOORSYS")
+        readDoorSys(line.irqOption, line.addrOption);
+    else if (type == "RBBS")
+        readDorinfo(line.irqOption, line.addrOption);
+    else if (type == "WILDCAT")
+        readCallInfo(line.irqOption, line.addrOption);
+}
+
+}  // namespace
+
+CommandLine parseCommandTail(std::string_view rawTail) {
+    CommandLine line;
+    size_t first = rawTail.find_first_not_of(' ');
+    std::string tail = first == std::string_view::npos ? "" : upperAscii(rawTail.substr(first));
+    size_t blank = tail.find(' ');
+    size_t p = blank == std::string::npos ? tail.size() : blank + 1;
+    line.configName = tail.substr(0, p);
+    std::string rest = tail.substr(p);
+
+    line.irqOption = takeToken(rest, "IRQ=");
+    line.addrOption = takeToken(rest, "ADDR=&H");
+    line.ps2 = takeWord(rest, "PS2");
+    std::string locked = takeToken(rest, "LOCKED:");
+    if (!locked.empty()) line.lockedSpeed = roundToInt32(pc::numberFromText(locked.substr(7)));
+    if (takeLocal(rest)) line.bbsType = "LOCAL";
+    for (const char* type : {"LOCAL2", "PCB121", "PCB122", "DOORSYS", "RBBS", "WILDCAT"})
+        if (takeWord(rest, type)) line.bbsType = type;
+    line.network = takeWord(rest, "NETWORK");
+    line.leftOver = rest;
+    return line;
+}
+
+std::string bbsTypeForDropFile(std::string_view path) {
+    std::string type = "PCB14";
+    if (endsWith(path, "PCBOARD.SYS")) type = "PCB14";
+    if (endsWith(path, "DOOR.SYS")) type = "DOORSYS";
+    if (endsWith(path, "CALLINFO.BBS")) type = "WILDCAT";
+    if (path.find("DORINFO") != std::string_view::npos) type = "RBBS";
+    return type;
+}
+
+void startDoor() {
+    DoorState& d = door();
+    // Bits 4 and 5 of the equipment byte both set: the monochrome adapter's buffer at B000h.
+    uint8_t equipment = pc::peek(pc::bda::kSegment, pc::bda::kEquipment);
+    d.videoSegment = (equipment & 0x30) == 0x30 ? 0xB000 : 0xB800;
+
+    WinDefine(1, 0, 1, 1, 23, 80);
+    WinAnsiOn(1);
+    WinDefine(2, 0, 24, 1, 25, 80);
+    WinAnsiOn(2);
+    d.activeWindow = 1;
+    d.bbsType = "PCB14";
+
+    CommandLine line = parseCommandTail(pc::commandTail());
+    if (line.configName.empty()) failStart("No configuration file given!", true);
+    if (line.configName == "LOCAL")
+        failStart("Must still include a configuration file for local mode use!", true);
+    if (fileExists(fileNameOf(line.configName)) == 0)
+        failStart("Configuration file ( " + line.configName + " ) not found!", false);
+
+    readConfigurationLines(line.configName);
+    d.bbsType = bbsTypeForDropFile(d.dropFilePath);
+
+    if (line.ps2) comUsePs2Ports();
+    d.lockedSpeed = line.lockedSpeed;
+    if (!line.bbsType.empty()) d.bbsType = line.bbsType;
+    checkFileSharing(line.network);
+    setDefaults();
+
+    handOver(line);
+    d.timeAdjustment = 0;
+}
+
+int configFileNumber() {
+    return door().configFile;
+}
+
+float fileExists(const std::string& name) {
+    pc::dos::FindData found;
+    uint16_t error = pc::dos::findFirst(name, pc::dos::kAttrAll, found);
+    return (error == pc::dos::kFileNotFound || error == pc::dos::kNoMoreFiles) ? 0.0f : -1.0f;
+}
+
+std::string trimBlanks(std::string_view text) {
+    size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    size_t last = text.find_last_not_of(' ');
+    return std::string(text.substr(first, last - first + 1));
+}
+
+void readDayAndMinute(int32_t& day, int32_t& minute) {
+    // Read the date on both sides of the time, so the pair never straddles midnight.
+    for (;;) {
+        pc::dos::DateTime before = pc::dos::now();
+        double seconds = pc::timer();
+        pc::dos::DateTime after = pc::dos::now();
+        if (before.day != after.day || before.month != after.month || before.year != after.year)
+            continue;
+        day = static_cast<int32_t>(pc::daysFromCivil({after.year, after.month, after.day}));
+        minute = static_cast<int32_t>(std::floor(seconds / 60.0));
+        return;
+    }
+}
+
+float minutesLeftNow() {
+    DoorState& d = door();
+    int32_t today = 0, minute = 0;
+    readDayAndMinute(today, minute);
+    if (d.callDay == 0) {
+        // The caller's clock has just been started from the current minute. When that reading
+        // was the day's last minute and this one is already the next day's first, the call
+        // belongs to the day before.
+        float entryMinute = d.logoffMinute - d.minutesAtEntry - d.timeAdjustment;
+        d.callDay = (entryMinute == 1439 && minute == 0) ? today - 1 : today;
+    }
+    int32_t days = today > d.callDay ? today - d.callDay : 0;
+    double elapsed = minute + 1440.0 * days;
+    double left = std::floor(d.logoffMinute) - elapsed;
+    return left > 0 ? static_cast<float>(left) : 0.0f;
+}
+
+void copyToHostLog(std::string_view line) {
+    std::cerr << line << '\n';
+    std::cerr.flush();
+}
+
+void abortStart() {
+    pc::files::closeAll();
+    pc::exitProcess(1);
+}
 
 }  // namespace lk

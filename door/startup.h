@@ -1,6 +1,7 @@
 #pragma once
 // Door start-up: command tail, configuration lines 1 to 4, BBS type, options, file sharing, and
 // the hand-over to the drop-file reader or local log-on. Also the small helpers every Part uses.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -11,11 +12,38 @@ namespace lk {
 void startDoor();
 int configFileNumber();
 
+// The command tail as start-up reads it: the configuration name (upper-cased, with the blank that
+// ends it when more words follow) and what the options in the rest of the tail ask for.
+struct CommandLine {
+    std::string configName;
+    std::string irqOption;   // "IRQ=5" as typed (upper-cased), or empty
+    std::string addrOption;  // "ADDR=&H2E8", or empty
+    bool ps2 = false;
+    int32_t lockedSpeed = 0;
+    std::string bbsType;  // the last type option in table order; empty when none was given
+    bool network = false;
+    std::string leftOver;  // the tail once every option found is cut out
+};
+CommandLine parseCommandTail(std::string_view tail);
+// The BBS type that the drop file's name selects ("PCB14" when nothing matches).
+std::string bbsTypeForDropFile(std::string_view dropFilePath);
+
 // -1 when a directory search (every attribute) finds the name, else 0; only DOS errors 2 and 18
 // count as missing.
 float fileExists(const std::string& name);
 std::string trimBlanks(std::string_view text);
-// Minutes from now to logoffMinute; a logoffMinute below the current minute lies on the next day.
+// Minutes from now to logoffMinute, never below 0. logoffMinute counts from the midnight that
+// began the call's day (DoorState callDay), so a call that runs past midnight keeps counting down.
 float minutesLeftNow();
+// The caller's clock reading as the door uses it: today as days since 1970-01-01 and the minute
+// of the day, floor(seconds since midnight / 60), both from one side of midnight.
+void readDayAndMinute(int32_t& day, int32_t& minute);
+
+// The door's messages that only the sysop sees (start-up failures, the port opening, a dropped
+// carrier) also go to stderr when no terminal shows the local screen, so the BBS's log or the
+// scheduler's mail keeps them.
+void copyToHostLog(std::string_view line);
+// A start that cannot go on: files closed, exit code 1 (no door shutdown, nothing written back).
+[[noreturn]] void abortStart();
 
 }  // namespace lk
