@@ -1,13 +1,62 @@
-// Not built yet: stands in until this module is written.
-#include "door/dropfiles.h"
-#include <stdexcept>
+// The frame every drop-file reader runs around its own format.
+#include <cmath>
+
+#include "comm/commport.h"
+#include "door/dropfile_frame.h"
+#include "door/dropfile_io.h"
+#include "door/startup.h"
+#include "output/localwindow.h"
+#include "platform/BasicFile.h"
+#include "platform/pc.h"
 
 namespace lk {
 
-void readPcb14Drop(const std::string& /*irqOption*/, const std::string& /*addrOption*/) { throw std::logic_error("readPcb14Drop is not built yet"); }
-void readPcb12Drop(const std::string& /*irqOption*/, const std::string& /*addrOption*/) { throw std::logic_error("readPcb12Drop is not built yet"); }
-void readDoorSys(const std::string& /*irqOption*/, const std::string& /*addrOption*/) { throw std::logic_error("readDoorSys is not built yet"); }
-void readDorinfo(const std::string& /*irqOption*/, const std::string& /*addrOption*/) { throw std::logic_error("readDorinfo is not built yet"); }
-void readCallInfo(const std::string& /*irqOption*/, const std::string& /*addrOption*/) { throw std::logic_error("readCallInfo is not built yet"); }
+void tellSysop(const std::string& text) {
+    SetLocalColor(12, 0);
+    LocalWrite(text, 1);
+    copyToHostLog(text);
+}
+
+void readDropFile(const std::string& irqOption, const std::string& addrOption,
+                  DropFormatReader readFormat) {
+    DoorState& d = door();
+    d.dataBits = 8;
+    d.sysopFullName = d.sysopFirstName + " " + d.sysopLastName;
+    if (fileExists(d.dropFilePath) == 0) {
+        tellSysop("Could not find ( " + d.dropFilePath + " )!");
+        pc::files::closeAll();
+        pc::exitProcess(0);
+    }
+    try {
+        readFormat(d);
+        if (!std::isfinite(d.minutesAtEntry)) {
+            throw DropFileFault("Drop file ( " + d.dropFilePath +
+                                " ): the minutes remaining are out of range");
+        }
+    } catch (const DropFileFault& fault) {
+        // A drop file the door cannot trust: no port opened, no door run, nothing written back.
+        tellSysop(fault.what());
+        abortStart();
+    }
+    if (d.portSpeed != 1) openCommPort(irqOption, addrOption);
+
+    int32_t day = 0, minute = 0;
+    readDayAndMinute(day, minute);
+    d.callDay = day;
+    d.logoffMinute = static_cast<float>(minute) + d.minutesAtEntry;
+    d.minutesLeft = minutesLeftNow();
+    d.entryTime = pc::timeText().substr(0, 5);
+    d.remoteOnly = 0;
+    d.currentForeground = 7;
+}
+
+std::string firstNameWithBlank(const std::string& userName) {
+    const std::size_t blank = userName.find(' ');
+    return blank == std::string::npos ? userName : userName.substr(0, blank + 1);
+}
+
+std::string firstNameWithoutBlank(const std::string& userName) {
+    return userName.substr(0, userName.find(' '));
+}
 
 }  // namespace lk

@@ -1,9 +1,80 @@
-// Not built yet: stands in until this module is written.
+// The orderly end of a live door: the busy marker removed, the closing sequence, the drop file
+// written back for the BBS, DOS's sharing retry put back, the port released, exit code 0.
 #include "door/shutdown.h"
-#include <stdexcept>
+
+#include <cmath>
+
+#include "comm/commport.h"
+#include "comm/serial.h"
+#include "door/doorstate.h"
+#include "door/dropfile_frame.h"
+#include "door/dropfile_io.h"
+#include "door/dropfiles.h"
+#include "output/lineoutput.h"
+#include "platform/BasicFile.h"
+#include "platform/DosApi.h"
+#include "platform/FileError.h"
+#include "platform/pc.h"
 
 namespace lk {
 
-[[noreturn]] void closeDoor() { throw std::logic_error("closeDoor is not built yet"); }
+namespace {
+
+void showClosingSequence() {
+    PrintLine("Closing Door ", 0, 0, 10);
+    for (int dot = 0; dot < 3; ++dot) {
+        waitSeconds(1);
+        PrintLine(". ", 0, 0, 13);
+    }
+    PrintLine("@X0CClick!", 0, 1, 12);
+    PrintLine("@X0EReturning you to @BOARDNAME@ @X0D. . . @X0FPlease wait @X0D. . .", 0, 1, 14);
+}
+
+void writeBackForBbs(const std::string& bbsType) {
+    if (bbsType == "PCB145" || bbsType == "PCB14") {
+        writeBackPcb14();
+    } else if (bbsType.substr(0, 5) == "PCB12") {
+        writeBackPcb12();
+    } else if (bbsType == "DOORSYS") {
+        writeBackDoorSys();
+    } else if (bbsType == "WILDCAT") {
+        writeBackCallInfo();
+    } else if (bbsType == "RBBS") {
+        writeBackDorinfo();
+    }
+    // LOCAL and LOCAL2: no drop file to give back.
+}
+
+}  // namespace
+
+[[noreturn]] void closeDoor() {
+    DoorState& d = door();
+    if (d.busyFileCreated == 1) {
+        pc::dos::remove(d.busyFileName);
+        d.busyFileCreated = 0;
+    }
+    showClosingSequence();
+
+    // A drop file that vanished or shrank since start-up is left to the BBS as it is; the door
+    // still ends and releases the port.
+    try {
+        writeBackForBbs(d.bbsType);
+    } catch (const DropFileFault& fault) {
+        tellSysop(fault.what());
+        tellSysop("The drop file is not written back.");
+    } catch (const pc::FileError& error) {
+        tellSysop("Drop file ( " + d.dropFilePath + " ): " + error.message());
+        tellSysop("The drop file is not written back.");
+    }
+
+    if (d.networkMode == 1) pc::dos::setSharingRetry(3, 1);
+    if (d.portSpeed != 1) {
+        const auto port = static_cast<int16_t>(std::lround(d.commPort));
+        comSetCtsFlow(port, 0);
+        comClose(port);
+    }
+    pc::files::closeAll();
+    pc::exitProcess(0);
+}
 
 }  // namespace lk

@@ -1,0 +1,91 @@
+// DORINFO (DORINFO1.DEF and its kin): the caller in 12 text lines, the port and its speed in
+// lines 4 and 5 ("COM1", "2400 BAUD,N,8,1").
+#include "door/dropfile_frame.h"
+#include "door/dropfile_io.h"
+#include "door/dropfiles.h"
+#include "door/startup.h"
+#include "platform/NumberText.h"
+
+namespace lk {
+
+namespace {
+
+constexpr int kDorinfoLines = 12;
+
+// The data bits of the line settings: the character eight places after the first blank, where
+// "BAUD,N,8,1" puts them. A BBS that marks an error-correcting connection ("0 BAUD-R,N,8,1")
+// moves them on by two: then the third of the comma-separated settings gives them. Neither 7
+// nor 8 leaves the frame's 8.
+float dataBitsOf(const std::string& settings, std::size_t blank) {
+    const double atPlace = pc::numberFromText(characterAt(settings, blank + 8));
+    if (atPlace == 7 || atPlace == 8) return static_cast<float>(atPlace);
+    std::string_view rest = std::string_view(settings).substr(blank + 1);
+    for (int comma = 0; comma < 2; ++comma) {
+        const std::size_t at = rest.find(',');
+        if (at == std::string_view::npos) return 8;
+        rest.remove_prefix(at + 1);
+    }
+    const double third = numberItem(rest);
+    return third == 7 ? 7 : 8;
+}
+
+void readDorinfoFields(DoorState& d) {
+    const DropLines f = DropLines::read(d.dropFilePath);
+    CallerRecord& c = d.caller;
+
+    const std::string& port = f.whole(4, "port");
+    const std::string& settings = f.whole(5, "speed and line settings");
+    const std::size_t blank = settings.find(' ');
+    if (blank == std::string::npos) {
+        throw DropFileFault("Drop file ( " + d.dropFilePath +
+                            " ) line 5 (speed and line settings) holds no blank after the speed");
+    }
+    d.commPort = static_cast<float>(pc::numberFromText(characterAt(port, 3)));
+    d.portSpeed = toInt32(pc::numberFromText(settings.substr(0, blank)), d.dropFilePath,
+                          "line 5 (speed and line settings)");
+    d.dataBits = dataBitsOf(settings, blank);
+    f.number(6, "not used");
+    d.userFirstName = f.whole(7, "first name");
+    const std::string& lastName = f.whole(8, "last name");
+    c.city = f.whole(9, "city");
+    d.graphicsMode = static_cast<float>(f.number(10, "graphics"));
+    c.securityLevel = f.int32(11, "security level");
+    d.minutesAtEntry = static_cast<float>(f.number(12, "minutes remaining"));
+
+    d.userName = d.userFirstName + " " + lastName;
+    if (d.portSpeed == 0) {  // 0 BAUD: a local call
+        d.portSpeed = 1;
+        d.commPort = 0;
+    }
+    d.pageBell = 0;
+    d.callerAlarm = 0;
+    d.nodeNumber = 1;
+}
+
+}  // namespace
+
+void readDorinfo(const std::string& irqOption, const std::string& addrOption) {
+    readDropFile(irqOption, addrOption, readDorinfoFields);
+}
+
+void writeBackDorinfo() {
+    DoorState& d = door();
+    const DropLines f = DropLines::read(d.dropFilePath);
+    f.require(kDorinfoLines, "minutes remaining");  // a file that shrank since start-up stays
+    d.userFirstName = f.whole(7, "first name");
+    d.graphicsMode = static_cast<float>(f.number(10, "graphics"));
+
+    std::string out;
+    for (int n = 1; n <= 5; ++n) appendLine(out, f.whole(n, "kept"));
+    out += pc::numberLine(static_cast<float>(f.number(6, "not used")));
+    appendLine(out, d.userFirstName);
+    appendLine(out, f.whole(8, "last name"));
+    appendLine(out, d.caller.city);
+    out += pc::numberLine(d.graphicsMode);
+    out += pc::numberLine(static_cast<double>(d.caller.securityLevel));
+    out += pc::numberLine(minutesLeftNow());
+    for (int n = kDorinfoLines + 1; n <= f.count(); ++n) appendLine(out, f.whole(n, "kept"));
+    replaceDropFile(d.dropFilePath, out);
+}
+
+}  // namespace lk

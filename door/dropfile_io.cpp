@@ -1,0 +1,191 @@
+#include "door/dropfile_io.h"
+
+#include <bit>
+#include <cmath>
+#include <limits>
+
+#include "platform/BasicFile.h"
+#include "platform/DosApi.h"
+#include "platform/FileError.h"
+#include "platform/NumberText.h"
+
+namespace lk {
+
+namespace {
+
+bool isLeadingSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n';
+}
+
+std::string_view skipLeading(std::string_view line) {
+    std::size_t i = 0;
+    while (i < line.size() && isLeadingSpace(line[i])) ++i;
+    return line.substr(i);
+}
+
+std::string lineName(int n, std::string_view what) {
+    return "line " + std::to_string(n) + " (" + std::string(what) + ")";
+}
+
+std::string dropFileNamed(const std::string& path) {
+    return "Drop file ( " + path + " )";
+}
+
+// Closes a file number however the step that uses it ends.
+struct OpenFile {
+    int number;
+    OpenFile(const std::string& name, pc::FileMode mode) : number(pc::files::freeFile()) {
+        pc::files::open(number, name, mode);
+    }
+    ~OpenFile() {
+        if (pc::files::isOpen(number)) pc::files::close(number);
+    }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+};
+
+}  // namespace
+
+std::string textItem(std::string_view line) {
+    std::string_view rest = skipLeading(line);
+    if (!rest.empty() && rest.front() == '"') {
+        rest.remove_prefix(1);
+        return std::string(rest.substr(0, rest.find('"')));
+    }
+    std::string_view item = rest.substr(0, rest.find(','));
+    while (!item.empty() && item.back() == ' ') item.remove_suffix(1);
+    return std::string(item);
+}
+
+double numberItem(std::string_view line) {
+    std::string_view rest = skipLeading(line);
+    return pc::numberFromText(rest.substr(0, rest.find_first_of(" ,")));
+}
+
+DropLines DropLines::read(const std::string& path) {
+    DropLines file;
+    file.path_ = path;
+    OpenFile in(path, pc::FileMode::Input);
+    while (!pc::files::eof(in.number)) file.lines_.push_back(pc::files::lineInput(in.number));
+    return file;
+}
+
+const std::string& DropLines::whole(int n, std::string_view what) const {
+    if (n < 1 || n > count()) {
+        throw DropFileFault(dropFileNamed(path_) + " ends after line " + std::to_string(count()) +
+                            ": " + lineName(n, what) + " is missing");
+    }
+    return lines_[static_cast<std::size_t>(n - 1)];
+}
+
+int16_t DropLines::int16(int n, std::string_view what) const {
+    return toInt16(number(n, what), path_, lineName(n, what));
+}
+
+int32_t DropLines::int32(int n, std::string_view what) const {
+    return toInt32(number(n, what), path_, lineName(n, what));
+}
+
+namespace {
+
+template <typename Int>
+Int toInteger(double value, const std::string& path, std::string_view where, const char* kind) {
+    const double rounded = std::nearbyint(value);
+    constexpr double low = static_cast<double>(std::numeric_limits<Int>::min());
+    constexpr double high = static_cast<double>(std::numeric_limits<Int>::max());
+    if (!(rounded >= low && rounded <= high)) {
+        // The value is shown as a number, never as the file's raw bytes.
+        throw DropFileFault(dropFileNamed(path) + " " + std::string(where) + ": " +
+                            pc::numberText(value) + " does not fit a " + kind + " number");
+    }
+    return static_cast<Int>(rounded);
+}
+
+}  // namespace
+
+int16_t toInt16(double value, const std::string& path, std::string_view where) {
+    return toInteger<int16_t>(value, path, where, "16-bit");
+}
+
+int32_t toInt32(double value, const std::string& path, std::string_view where) {
+    return toInteger<int32_t>(value, path, where, "32-bit");
+}
+
+std::string readDropBytes(const std::string& path, int minimum) {
+    OpenFile in(path, pc::FileMode::Binary);
+    const int64_t length = pc::files::lengthOf(in.number);
+    if (length < minimum) {
+        throw DropFileFault(dropFileNamed(path) + " is " + std::to_string(length) +
+                            " bytes long: its record needs " + std::to_string(minimum));
+    }
+    return pc::files::getBytes(in.number, 1, static_cast<int>(length));
+}
+
+std::string sideFileName(const std::string& path) {
+    const std::size_t nameStart = path.find_last_of("\\/:") + 1;  // npos + 1 is 0
+    const std::size_t dot = path.find('.', nameStart);
+    if (dot == std::string::npos || dot + 1 == path.size()) {
+        return path.substr(0, dot) + ".$$$";
+    }
+    std::string side = path;
+    side.back() = side.back() == '$' ? '#' : '$';
+    return side;
+}
+
+void replaceDropFile(const std::string& path, const std::string& bytes) {
+    const std::string side = sideFileName(path);
+    try {
+        OpenFile out(side, pc::FileMode::Output);
+        pc::files::print(out.number, bytes);
+    } catch (const pc::FileError& error) {
+        pc::dos::remove(side);
+        throw DropFileFault(dropFileNamed(path) + " not replaced: " + error.what());
+    }
+    if (const uint16_t code = pc::dos::rename(side, path); code != 0) {
+        pc::dos::remove(side);
+        throw DropFileFault(dropFileNamed(path) + " not replaced: DOS error " +
+                            std::to_string(code) + " renaming " + side);
+    }
+}
+
+std::string characterAt(std::string_view text, std::size_t i) {
+    return i < text.size() ? std::string(1, text[i]) : std::string();
+}
+
+void appendLine(std::string& out, const std::string& text) {
+    out += text;
+    out += "\r\n";
+}
+
+int16_t getInt16(const std::string& record, int offset) {
+    const auto* b = reinterpret_cast<const unsigned char*>(record.data() + offset);
+    return static_cast<int16_t>(static_cast<uint16_t>(b[0] | (b[1] << 8)));
+}
+
+int32_t getInt32(const std::string& record, int offset) {
+    const auto* b = reinterpret_cast<const unsigned char*>(record.data() + offset);
+    return static_cast<int32_t>(static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
+                                (static_cast<uint32_t>(b[2]) << 16) |
+                                (static_cast<uint32_t>(b[3]) << 24));
+}
+
+float getFloat(const std::string& record, int offset) {
+    return std::bit_cast<float>(static_cast<uint32_t>(getInt32(record, offset)));
+}
+
+void putInt16(std::string& record, int offset, int16_t value) {
+    const auto v = static_cast<uint16_t>(value);
+    record[offset] = static_cast<char>(v & 0xFF);
+    record[offset + 1] = static_cast<char>(v >> 8);
+}
+
+void putInt32(std::string& record, int offset, int32_t value) {
+    const auto v = static_cast<uint32_t>(value);
+    for (int i = 0; i < 4; ++i) record[offset + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+void putFloat(std::string& record, int offset, float value) {
+    putInt32(record, offset, static_cast<int32_t>(std::bit_cast<uint32_t>(value)));
+}
+
+}  // namespace lk

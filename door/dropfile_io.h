@@ -1,0 +1,77 @@
+#pragma once
+// How the drop-file readers and write-backs reach their files: a text drop file is taken whole,
+// line by line, and each field is read from its own line (an item, a number item or the whole
+// line), so a stray comma or a short line never shifts a field onto the line of another. A file
+// that lacks a line, or an integer that does not fit its field, is a DropFileFault naming the
+// file and the line. A write-back replaces the file whole: written beside it, then renamed over it.
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lk {
+
+class DropFileFault : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// Items of one line; what follows the item on its line is passed over.
+// Text item: blanks, tabs and line feeds before it skipped; a quoted item runs to the next quote
+// (or the line's end); any other runs to the next comma or the line's end, trailing blanks dropped.
+std::string textItem(std::string_view line);
+// Number item: ends at a blank, a comma or the line's end; the number-from-text rule.
+double numberItem(std::string_view line);
+
+// A text drop file as read: every line without its line end (CR LF, lone CR or lone LF).
+class DropLines {
+  public:
+    static DropLines read(const std::string& path);
+
+    const std::string& path() const { return path_; }
+    int count() const { return static_cast<int>(lines_.size()); }
+    // Line n (from 1); a DropFileFault when the file ends before it. `what` names the field.
+    const std::string& whole(int n, std::string_view what) const;
+    std::string item(int n, std::string_view what) const { return textItem(whole(n, what)); }
+    double number(int n, std::string_view what) const { return numberItem(whole(n, what)); }
+    int16_t int16(int n, std::string_view what) const;
+    int32_t int32(int n, std::string_view what) const;
+    // Fails unless the file has at least n lines (the first missing one is named).
+    void require(int n, std::string_view what) const { whole(n, what); }
+
+  private:
+    std::string path_;
+    std::vector<std::string> lines_;
+};
+
+// Whole-number fields: rounded to the nearest integer (halves to even); a value outside the
+// type's range is a DropFileFault naming `where` (for example "line 16 (times on)").
+int16_t toInt16(double value, const std::string& path, std::string_view where);
+int32_t toInt32(double value, const std::string& path, std::string_view where);
+
+// A binary drop file whole; a DropFileFault when it is shorter than `minimum` bytes.
+std::string readDropBytes(const std::string& path, int minimum);
+
+// Replaces the file at `path` with `bytes`: written under a name beside it, then renamed over
+// it, so the BBS finds either its own file or the whole new one. A DropFileFault when it fails
+// (the BBS's file is then left as it was).
+void replaceDropFile(const std::string& path, const std::string& bytes);
+// The name the new file is written under before the rename (DOOR.SYS -> DOOR.SY$).
+std::string sideFileName(const std::string& path);
+
+// The character at index i of a text as a one-character text (empty past its end).
+std::string characterAt(std::string_view text, std::size_t i);
+
+// Text lines of a write-back: the text and CR LF.
+void appendLine(std::string& out, const std::string& text);
+
+// Little-endian fields of a binary record.
+int16_t getInt16(const std::string& record, int offset);
+int32_t getInt32(const std::string& record, int offset);
+float getFloat(const std::string& record, int offset);
+void putInt16(std::string& record, int offset, int16_t value);
+void putInt32(std::string& record, int offset, int32_t value);
+void putFloat(std::string& record, int offset, float value);
+
+}  // namespace lk
