@@ -1,14 +1,138 @@
-// Not built yet: stands in until this module is written.
+// The line pipeline: colour, time check, the character walk with @X codes and macros, the bell
+// and line ends, to the caller and to the local door window.
 #include "output/lineoutput.h"
-#include <stdexcept>
+
+#include <cmath>
+#include <string>
+
+#include "comm/commport.h"
+#include "comm/serial.h"
+#include "comm/timelimits.h"
+#include "door/doorstate.h"
+#include "door/startup.h"
+#include "output/localwindow.h"
+#include "output/macros.h"
+#include "output/statusline.h"
+#include "platform/pc.h"
 
 namespace lk {
+namespace {
 
-void PrintLine(std::string_view /*text*/, float /*beep*/, float /*lineEnds*/, float /*colour*/) { throw std::logic_error("PrintLine is not built yet"); }
-void EmitText(std::string_view /*text*/) { throw std::logic_error("EmitText is not built yet"); }
-void ColorSequence(std::string& /*seq*/, float /*fg*/, float /*bg*/) { throw std::logic_error("ColorSequence is not built yet"); }
-std::string AnsiColorString(float /*fg*/, float /*bg*/) { throw std::logic_error("AnsiColorString is not built yet"); }
-void Beep() { throw std::logic_error("Beep is not built yet"); }
-void NewLines(float /*n*/) { throw std::logic_error("NewLines is not built yet"); }
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return 0;
+}
+
+bool remote() {
+    return door().portSpeed != 1;
+}
+
+// "@Xb", "@Xi", "@Xn": the sequence to the caller (in graphics mode) and the local attribute.
+void attributeCode(const char* sequence, float fg, float bg) {
+    DoorState& d = door();
+    if (d.graphicsMode != 0) sendRemote(sequence);
+    SetLocalColor(fg, bg);
+}
+
+}  // namespace
+
+void PrintLine(std::string_view text, float beep, float lineEnds, float colour) {
+    DoorState& d = door();
+    std::string seq;
+    ColorSequence(seq, colour, d.currentBackground);
+    sendRemote(seq);
+    if (d.outputGuard != "N") {
+        d.minutesLeft = minutesLeftNow();
+        checkTimeLeft(d.minutesLeft);
+    } else {
+        d.outputGuard = "Y";
+    }
+    EmitText(text);
+    if (std::lround(beep) == 1) Beep();
+    if (lineEnds > 0) NewLines(lineEnds);
+}
+
+void EmitText(std::string_view text) {
+    DrawStatusLine();
+    DoorState& d = door();
+    const bool toCaller = remote();
+    const auto port = static_cast<int16_t>(std::lround(d.commPort));
+    const size_t length = text.size();
+    // Plain characters for the local window are gathered and written as one run: the window
+    // then moves the hardware cursor once per run instead of once per character.
+    std::string run;
+    auto flushRun = [&run] {
+        if (!run.empty()) {
+            LocalWrite(run, 0);
+            run.clear();
+        }
+    };
+    size_t i = 0;
+    while (i < length) {
+        const char c = text[i];
+        if (c != '@') {
+            if (toCaller) comSend(port, std::string(1, c));
+            if (d.remoteOnly == 0) run += c;
+            ++i;
+            continue;
+        }
+        flushRun();
+        const char next = i + 1 < length ? text[i + 1] : '\0';
+        if (next == 'X') {
+            const char third = i + 2 < length ? text[i + 2] : '\0';
+            if (third == 'b') {
+                attributeCode("\x1b[5m", d.currentForeground + 16, d.currentBackground);
+                i += 3;
+            } else if (third == 'i') {
+                attributeCode("\x1b[7m", d.currentBackground, d.currentForeground);
+                i += 3;
+            } else if (third == 'n') {
+                attributeCode("\x1b[0m", d.currentForeground, d.currentBackground);
+                i += 3;
+            } else {
+                const int bg = hexValue(third);
+                const int fg = hexValue(i + 3 < length ? text[i + 3] : '\0');
+                std::string seq;
+                ColorSequence(seq, static_cast<float>(fg), static_cast<float>(bg));
+                sendRemote(seq);
+                i += 4;
+            }
+        } else if (next == '@') {
+            i += 2;
+        } else {
+            const size_t j = text.find('@', i + 1);
+            if (j == std::string_view::npos) {
+                i += 2;
+            } else {
+                const std::string replacement = ExpandMacro(text.substr(i, j - i + 1));
+                sendRemote(replacement);
+                LocalWrite(replacement, 0);
+                i = j + 1;
+            }
+        }
+    }
+    flushRun();
+    if (toCaller && carrierPresent() == 0) carrierLost();
+}
+
+void Beep() {
+    if (door().pageBell == -1) {
+        pc::Regs r;  // DOS direct console output: the console driver sounds the speaker
+        r.setAh(0x06);
+        r.setDl(7);
+        pc::intr(0x21, r);
+    }
+    sendRemote("\x07");
+}
+
+void NewLines(float n) {
+    const long count = std::lround(n);
+    for (long k = 0; k < count; ++k) {
+        LocalWrite("", 1);
+        sendRemote("\r\n");
+    }
+}
 
 }  // namespace lk

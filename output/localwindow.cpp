@@ -1,20 +1,238 @@
-// Not built yet: stands in until this module is written.
+// The window operations and the wrappers the rest of the door writes the local screen with.
 #include "output/localwindow.h"
-#include <stdexcept>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "door/doorstate.h"
+#include "output/ansiinterpreter.h"
+#include "output/videobios.h"
+#include "output/windowcore.h"
+#include "platform/Memory.h"
+#include "platform/pc.h"
 
 namespace lk {
+namespace {
 
-int WinDefine(int /*handle*/, int /*page*/, int /*top*/, int /*left*/, int /*bottom*/, int /*right*/) { throw std::logic_error("WinDefine is not built yet"); }
-int WinAnsiOn(int /*handle*/) { throw std::logic_error("WinAnsiOn is not built yet"); }
-int WinWrite(int /*handle*/, std::string_view /*text*/) { throw std::logic_error("WinWrite is not built yet"); }
-int WinGetCursor(int /*handle*/, int& /*row*/, int& /*col*/) { throw std::logic_error("WinGetCursor is not built yet"); }
-int WinLocate(int /*handle*/, int /*row*/, int /*col*/) { throw std::logic_error("WinLocate is not built yet"); }
-int WinClear(int /*handle*/) { throw std::logic_error("WinClear is not built yet"); }
-int WinSetAttribute(int /*handle*/, int /*attribute*/) { throw std::logic_error("WinSetAttribute is not built yet"); }
-uint8_t MakeAttribute(float /*fg*/, float /*bg*/) { throw std::logic_error("MakeAttribute is not built yet"); }
-void SetLocalColor(float /*fg*/, float /*bg*/) { throw std::logic_error("SetLocalColor is not built yet"); }
-void LocalWrite(std::string_view /*text*/, float /*lineEnd*/) { throw std::logic_error("LocalWrite is not built yet"); }
-void LocalLocate(float /*row*/, float /*col*/) { throw std::logic_error("LocalLocate is not built yet"); }
-void PadToColumn(float /*col*/) { throw std::logic_error("PadToColumn is not built yet"); }
+using win::LocalWindow;
+
+constexpr int kBadHandle = -1;
+constexpr int kBadPage = -10;
+constexpr int kNotDefined = -11;
+
+int rounded(float v) {
+    return static_cast<int>(std::lround(v));
+}
+
+void settleVideoFacts(win::VideoFacts& v) {
+    if (v.known) return;
+    v.known = true;
+    uint16_t equipment = pc::peekWord(pc::bda::kSegment, pc::bda::kEquipment);
+    if ((equipment & 0x30) == 0x30) {
+        v.monochrome = true;
+        v.segment = 0xB000;
+        v.retracePort = 0;
+        return;
+    }
+    v.segment = 0xB800;
+    v.retracePort =
+        video::egaPresent()
+            ? 0
+            : static_cast<uint16_t>(pc::peekWord(pc::bda::kSegment, pc::bda::kCrtBase) + 6);
+}
+
+// The column passed the right edge after a stored character: break the line, moving the
+// partial word along when word wrap is on.
+void breakLine(LocalWindow& w) {
+    const int row = w.cursorRow;
+    const int stored = w.cursorCol - 1;  // column of the character just stored
+    const uint8_t storedChar = *win::cellAt(w, win::addressOf(w, row, stored));
+    int space = -1;
+    if (w.wordWrap == 1 && storedChar != ' ') {
+        const int lowest = std::max<int>(w.left, stored - (w.right - w.left));
+        for (int c = stored - 1; c >= lowest; --c) {
+            if (*win::cellAt(w, win::addressOf(w, row, c)) == ' ') {
+                space = c;
+                break;
+            }
+        }
+    }
+    if (space < 0) {
+        w.cursorCol = w.left;
+        win::lineFeed(w);
+        return;
+    }
+    // Lift the word, blank its old cells, then put it at the start of the next line.
+    const int length = stored - space;
+    uint8_t cells[2 * 256];
+    for (int i = 0; i < length; ++i) {
+        const uint8_t* cell = win::cellAt(w, win::addressOf(w, row, space + 1 + i));
+        cells[2 * i] = cell[0];
+        cells[2 * i + 1] = cell[1];
+    }
+    win::blankCells(w, row, space + 1, stored);
+    win::lineFeed(w);
+    for (int i = 0; i < length; ++i) {
+        win::putCell(w, win::addressOf(w, w.cursorRow, w.left + i), cells[2 * i], cells[2 * i + 1]);
+    }
+    w.cursorCol = static_cast<uint8_t>(w.left + length);
+    win::recomputeAddress(w);
+}
+
+void tab(LocalWindow& w) {
+    const int width = w.tabWidth == 0 ? 1 : w.tabWidth;
+    const int next = (w.cursorCol / width + 1) * width;
+    if (next > w.right) {
+        w.cursorCol = w.left;
+        win::lineFeed(w);
+    } else {
+        w.cursorCol = static_cast<uint8_t>(next);
+        win::recomputeAddress(w);
+    }
+}
+
+}  // namespace
+
+int WinDefine(int handle, int page, int top, int left, int bottom, int right) {
+    LocalWindow* w = win::window(handle);
+    if (w == nullptr) return kBadHandle;
+    win::VideoFacts& v = win::table().video;
+    settleVideoFacts(v);
+    if (v.monochrome) {
+        page = 0;
+    } else if (page > 3) {
+        return kBadPage;
+    }
+    w->page = static_cast<uint8_t>(page);
+    w->top = static_cast<uint8_t>(top - 1);
+    w->left = static_cast<uint8_t>(left - 1);
+    w->bottom = static_cast<uint8_t>(bottom - 1);
+    w->right = static_cast<uint8_t>(right - 1);
+    w->columns = pc::peekWord(pc::bda::kSegment, pc::bda::kColumns);
+    w->videoSegment = v.segment;
+    w->retracePort = v.retracePort;
+    w->pageOffset = static_cast<uint16_t>(w->page * 4096);
+    win::moveCursor(*w, w->top, w->left);
+    return 0;
+}
+
+int WinAnsiOn(int handle) {
+    LocalWindow* w = win::window(handle);
+    if (w == nullptr) return kBadHandle;
+    w->charRoutine = &win::AnsiStore;
+    w->ansiState = 0;
+    return 0;
+}
+
+int WinWrite(int handle, std::string_view text) {
+    LocalWindow* w = win::window(handle);
+    if (w == nullptr) return kBadHandle;
+    if (text.empty()) return 0;
+    if (!w->defined()) return kNotDefined;
+    for (unsigned char ch : text) {
+        switch (ch) {
+            case 13:
+                w->cursorCol = w->left;
+                win::recomputeAddress(*w);
+                break;
+            case 7:
+                video::twoToneBell();
+                break;
+            case 8:
+                if (w->cursorCol > w->left) {
+                    --w->cursorCol;
+                    win::recomputeAddress(*w);
+                }
+                break;
+            case 9:
+                tab(*w);
+                break;
+            case 10:
+                win::lineFeed(*w);
+                break;
+            case 12:
+                win::clearWindow(*w);
+                break;
+            default:
+                if (w->charRoutine(*w, ch)) {
+                    ++w->cursorCol;
+                    if (w->cursorCol > w->right) breakLine(*w);
+                }
+                break;
+        }
+    }
+    win::recomputeAddress(*w);
+    win::moveHardwareCursor(*w);
+    return 0;
+}
+
+int WinGetCursor(int handle, int& row, int& col) {
+    LocalWindow* w = win::window(handle);
+    if (w == nullptr) return kBadHandle;
+    if (!w->defined()) return kNotDefined;
+    row = w->cursorRow + 1;
+    col = w->cursorCol + 1;
+    return 0;
+}
+
+int WinLocate(int handle, int row, int col) {
+    LocalWindow* w = win::window(handle);
+    if (w == nullptr) return kBadHandle;
+    if (!w->defined()) return kNotDefined;
+    win::moveCursor(*w, std::clamp<int>(row - 1, w->top, w->bottom),
+                    std::clamp<int>(col - 1, w->left, w->right));
+    return 0;
+}
+
+int WinClear(int handle) {
+    LocalWindow* w = win::window(handle);
+    if (w == nullptr) return kBadHandle;
+    if (!w->defined()) return kNotDefined;
+    win::clearWindow(*w);
+    return 0;
+}
+
+int WinSetAttribute(int handle, int attribute) {
+    LocalWindow* w = win::window(handle);
+    if (w == nullptr) return kBadHandle;
+    if (!w->defined()) return kNotDefined;
+    w->attribute = static_cast<uint8_t>(attribute);
+    return 0;
+}
+
+uint8_t MakeAttribute(float fg, float bg) {
+    int f = rounded(fg), b = rounded(bg);
+    if (f > 15) {
+        f -= 16;
+        b += 8;
+    }
+    return static_cast<uint8_t>(b * 16 + f);
+}
+
+void SetLocalColor(float fg, float bg) {
+    WinSetAttribute(door().activeWindow, MakeAttribute(fg, bg));
+}
+
+void LocalWrite(std::string_view text, float lineEnd) {
+    if (rounded(lineEnd) == 1) {
+        std::string line(text);
+        line += "\r\n";
+        WinWrite(door().activeWindow, line);
+        return;
+    }
+    WinWrite(door().activeWindow, text);
+}
+
+void LocalLocate(float row, float col) {
+    WinLocate(door().activeWindow, rounded(row), rounded(col));
+}
+
+void PadToColumn(float col) {
+    int row = 0, current = 0;
+    if (WinGetCursor(door().activeWindow, row, current) != 0) return;
+    int n = rounded(col) - current;
+    if (n > 0) LocalWrite(std::string(static_cast<size_t>(n), ' '), 0);
+}
 
 }  // namespace lk

@@ -1,9 +1,112 @@
-// Not built yet: stands in until this module is written.
+// The sysop's status line: rows 24 and 25, redrawn whole, the door window's cursor kept.
 #include "output/statusline.h"
-#include <stdexcept>
+
+#include <string>
+
+#include "door/doorstate.h"
+#include "output/localwindow.h"
+#include "output/videobios.h"
+#include "platform/NumberText.h"
+#include "platform/pc.h"
 
 namespace lk {
+namespace {
 
-void DrawStatusLine() { throw std::logic_error("DrawStatusLine is not built yet"); }
+constexpr float kBlack = 0, kBlue = 1, kRed = 4, kGrey = 7, kYellow = 14;
+constexpr int kTitleWidth = 48;
+
+void grey() {
+    SetLocalColor(kBlack, kGrey);
+}
+
+std::string wholeNumber(float v) {
+    return pc::numberText(v);
+}
+
+std::string nodeBlock(const DoorState& d) {
+    if (d.networkMode != 1) return "  ";
+    std::string node = wholeNumber(d.nodeNumber);
+    if (node.size() == 1) node += " ";
+    return node;
+}
+
+std::string switches(const DoorState& d) {
+    std::string s = "(";
+    if (d.printerOn == -1) s += "P";
+    if (d.pageBell == -1) s += "B";
+    if (d.callerAlarm == -1) s += "A";
+    return s + ")";
+}
+
+std::string terminalMode(const DoorState& d) {
+    std::string m;
+    if (d.graphicsMode == 2) m = "AVT";
+    if (d.graphicsMode == 1) m = "GR";
+    if (d.graphicsMode == 0) m = "NGR";
+    return "(" + m + ")";
+}
+
+void drawConnectionRow(const DoorState& d) {
+    LocalLocate(24, 1);
+    if (d.networkMode == 1) {
+        SetLocalColor(kYellow, kRed);
+    } else {
+        grey();
+    }
+    LocalWrite(nodeBlock(d), 0);
+    LocalLocate(24, 3);
+    grey();
+    const std::string speed = d.portSpeed == 1 ? "Local" : std::to_string(d.portSpeed);
+    LocalWrite(" (" + speed + ") " + d.userName, 0);
+    PadToColumn(40);
+    LocalWrite(switches(d), 0);
+    PadToColumn(46);
+    LocalWrite(terminalMode(d), 0);
+    PadToColumn(62);
+    const std::string minutes = wholeNumber(d.minutesLeft);
+    LocalWrite("Timeleft : " + (d.minutesLeft < 0 ? minutes : " " + minutes), 0);
+    PadToColumn(80);
+}
+
+void drawProgramRow(const DoorState& d) {
+    LocalLocate(25, 1);
+    SetLocalColor(kBlue, kGrey);
+    LocalWrite(" Lantern Kit 4.0C", 0);
+    grey();
+    const std::string title = d.programTitle + " " + d.programVersion;
+    const size_t indent = title.size() > kTitleWidth ? 0 : (kTitleWidth - title.size()) / 2;
+    LocalWrite(std::string(indent, ' ') + title, 0);
+    PadToColumn(68);
+    LocalWrite(d.entryTime, 0);
+    PadToColumn(73);
+    std::string flags;
+    if (d.exitToDos == -1) flags += "X";
+    if (d.sysopNext == -1) flags += "N";
+    if (flags.empty()) {
+        LocalWrite(" ", 0);
+    } else {
+        SetLocalColor(kGrey + 16, kBlack);  // blinking light grey on black
+        LocalWrite(flags, 0);
+        grey();
+    }
+    LocalWrite(pc::timeText().substr(0, 5), 0);
+    PadToColumn(80);
+}
+
+}  // namespace
+
+void DrawStatusLine() {
+    DoorState& d = door();
+    int row = 1, col = 1;
+    WinGetCursor(d.activeWindow, row, col);
+    const uint16_t shape = video::hideHardwareCursor();
+    d.activeWindow = 2;
+    drawConnectionRow(d);
+    drawProgramRow(d);
+    video::showHardwareCursor(shape);
+    SetLocalColor(d.defaultForeground, d.currentBackground);
+    d.activeWindow = 1;
+    LocalLocate(static_cast<float>(row), static_cast<float>(col));
+}
 
 }  // namespace lk
