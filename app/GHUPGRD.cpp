@@ -1,13 +1,78 @@
-// Not built yet: stands in until the maintenance run is written.
 #include "app/GHUPGRD.h"
 
+#include "app/casefiles.h"
+#include "app/casegenerator.h"
+#include "app/gameconfig.h"
+#include "app/welcomecounter.h"
+#include "door/doorstate.h"
 #include "door/startup.h"
+#include "output/screen.h"
+#include "platform/BasicFile.h"
 #include "platform/pc.h"
+#include "util/fileguard.h"
+#include "util/miscutil.h"
+#include "util/timerandom.h"
 
 namespace gh {
 
+namespace {
+
+// The daily news file has to be there and hold an item; the game itself reads the rest.
+void checkDailyFile() {
+    lk::OpenedFile file(kDailyFile, pc::FileMode::Input);
+    pc::files::inputText(file.number());
+    file.close();
+}
+
+}  // namespace
+
+void RefreshPlayerCases(UserRecord& record, int userFile, long long r, float casesPerDay) {
+    resetDailyFields(record);
+    writeUserRecord(userFile, static_cast<int32_t>(r), record);
+    const std::string ext = std::to_string(r);
+    for (long long i = 1; i <= casesPerDay; ++i) {
+        // A copy that fails is passed over; CopyFile leaves no partial file behind.
+        lk::CopyFile(caseFileName(i, "mas"), caseFileName(i, ext));
+        lk::CopyFile(cordFileName(i, "mas"), cordFileName(i, ext));
+    }
+}
+
+void RunUserPass(float userCount, float casesPerDay) {
+    int f = openUserFile(kUserFile);
+    // Records past the end read as zeros and never match, so the pass stops at the file's end.
+    const long long inFile = userRecordsInFile(f);
+    // One date for the whole pass, so a pass running over midnight treats every player alike.
+    const std::string today = pc::dateText();
+    UserRecord record;
+    for (long long r = 1; r <= userCount && r <= inFile; ++r) {
+        readUserRecord(f, static_cast<int32_t>(r), record);
+        if (record.dayStamp() == today) RefreshPlayerCases(record, f, r, casesPerDay);
+    }
+    pc::files::close(f);
+}
+
 void RunUpgrade() {
     lk::startDoor();
+    lk::DoorState& d = lk::door();
+    d.programTitle = kProgramTitle;
+    d.programVersion = kProgramVersion;
+
+    int config = lk::configFileNumber();
+    GameLines lines = readGameLines(config);
+    GameSettings settings = settingsFrom(lines);
+    lk::ClearScreen();
+    pc::files::close(config);
+
+    if (d.graphicsMode == 0) d.graphicsMode = 1;
+
+    lk::ShowFile(advanceWelcomeCounter(), 0, 0, 0);
+    checkDailyFile();
+
+    lk::TimeSeededRandom random;
+    GenerateCases(settings.casesPerDay, random);
+    RunUserPass(settings.userCount, settings.casesPerDay);
+
+    pc::files::closeAll();
     pc::exitProcess(0);
 }
 

@@ -1,5 +1,5 @@
 // ghupgrd: the maintenance run of Gravewood Hall, run as a door or from the sysop's scheduler.
-#include <cstdio>
+#include <exception>
 #include <string>
 
 #include "app/GHUPGRD.h"
@@ -17,7 +17,12 @@ int main(int argc, char** argv) {
     try {
         gh::RunUpgrade();
     } catch (const pc::FileError& e) {
-        // A run that did not do its job never reports success to the scheduler.
+        // A run that did not do its job never reports success to the scheduler: the error and
+        // the file ("File not found: murder1.leg") on the local screen and stderr, code 1.
+        pcm.reportFatal(e.what());
+        pcm.exitProcess(1);
+    } catch (const std::exception& e) {
+        // Anything else that stops the run still puts the port and the terminal back.
         pcm.reportFatal(e.what());
         pcm.exitProcess(1);
     }

@@ -1,16 +1,191 @@
-// Not built yet: stands in until this module is written.
+// The door library's utilities: the file copy, opening by mode letter, the node-busy marker,
+// ANSI music, running a command from inside the door, and small clock and number helpers.
 #include "util/miscutil.h"
-#include <stdexcept>
+
+#include <array>
+#include <cmath>
+
+#include "comm/serial.h"
+#include "comm/timelimits.h"
+#include "door/doorstate.h"
+#include "door/shutdown.h"
+#include "door/startup.h"
+#include "output/lineoutput.h"
+#include "platform/BasicFile.h"
+#include "platform/DosApi.h"
+#include "platform/FileError.h"
+#include "platform/NumberText.h"
+#include "platform/pc.h"
+#include "util/ansimusic.h"
+#include "util/doserror.h"
+#include "util/timerandom.h"
 
 namespace lk {
 
-int CopyFile(const std::string& /*source*/, const std::string& /*target*/) { throw std::logic_error("CopyFile is not built yet"); }
-float OpenFileByMode(const std::string& /*name*/, const std::string& /*mode*/, float /*shared*/, float /*recordLength*/) { throw std::logic_error("OpenFileByMode is not built yet"); }
-void ClaimNode() { throw std::logic_error("ClaimNode is not built yet"); }
-void PlayAnsiMusic(const std::string& /*music*/, float /*enable*/) { throw std::logic_error("PlayAnsiMusic is not built yet"); }
-void RunShellCommand(const std::string& /*commandLine*/) { throw std::logic_error("RunShellCommand is not built yet"); }
-void GetClockParts(float& /*hours*/, float& /*minutes*/, float& /*seconds*/, float& /*wholeSeconds*/) { throw std::logic_error("GetClockParts is not built yet"); }
-float RandomBetween(float /*low*/, float /*high*/) { throw std::logic_error("RandomBetween is not built yet"); }
-std::string FormatClock12(float& /*hour*/, float /*minute*/) { throw std::logic_error("FormatClock12 is not built yet"); }
+namespace {
+
+constexpr size_t kCopyBlock = 2048;
+constexpr size_t kNameLimit = 79;
+
+// A file name as a zero-terminated text of at most 79 characters holds it.
+std::string asDosName(const std::string& name) {
+    std::string n = name.substr(0, name.find('\0'));
+    return n.size() > kNameLimit ? n.substr(0, kNameLimit) : n;
+}
+
+// For the whole copy, critical errors are answered "ignore" without a console prompt; the call
+// that raised one then reports its failure, which fails the copy. The previous handler is put
+// back however the copy ends.
+class QuietCriticalErrors {
+  public:
+    QuietCriticalErrors() : previous_(pc::getVector(0x24)) {
+        pc::setVector(0x24, pc::registerHandler("CopyFile critical error", [](pc::Regs& r) {
+                          r.setAl(0);  // ignore
+                      }));
+    }
+    ~QuietCriticalErrors() { pc::setVector(0x24, previous_); }
+    QuietCriticalErrors(const QuietCriticalErrors&) = delete;
+    QuietCriticalErrors& operator=(const QuietCriticalErrors&) = delete;
+
+  private:
+    pc::FarPtr previous_;
+};
+
+int copyBlocks(uint16_t source, uint16_t target) {
+    std::array<uint8_t, kCopyBlock> block;
+    for (;;) {
+        uint16_t got = 0, written = 0;
+        if (pc::dos::read(source, block.data(), kCopyBlock, got) != 0) return 1;
+        if (got == 0) return 0;
+        if (pc::dos::write(target, block.data(), got, written) != 0 || written < got) return 1;
+        if (got < kCopyBlock) return 0;
+    }
+}
+
+}  // namespace
+
+int CopyFile(const std::string& sourceName, const std::string& targetName) {
+    QuietCriticalErrors quiet;
+    std::string source = asDosName(sourceName), target = asDosName(targetName);
+    if (source.empty()) return 1;
+
+    uint8_t mode = pc::dos::kReadOnly;
+    if (pc::dos::version().major >= 3) mode |= pc::dos::kDenyWrite;
+    uint16_t in = 0;
+    if (pc::dos::open(source, mode, in) != 0) return 1;
+    if (target.empty()) {
+        pc::dos::close(in);
+        return 1;
+    }
+    uint16_t out = 0;
+    if (pc::dos::create(target, 0, out) != 0) {
+        pc::dos::close(in);
+        return 1;
+    }
+    uint16_t date = 0, time = 0;
+    int result = pc::dos::getFileTime(in, date, time) != 0 ? 1 : copyBlocks(in, out);
+    // Stamped last, so no write can move the finished copy's date and time.
+    if (result == 0 && pc::dos::setFileTime(out, date, time) != 0) result = 1;
+    if (pc::dos::close(out) != 0) result = 1;
+    pc::dos::close(in);
+    // A player must never be left with a truncated case: a failed copy takes its target away.
+    if (result != 0) pc::dos::remove(target);
+    return result;
+}
+
+float OpenFileByMode(const std::string& name, const std::string& mode, float shared,
+                     float recordLength) {
+    DoorState& d = door();
+    if (mode == "I" && fileExists(name) == 0) {
+        PrintLine(d.fileNotFoundText, 1, 1, 12);
+        return -1;
+    }
+    int number = pc::files::freeFile();
+    pc::FileShare share = (shared == 1 && d.networkMode == 1) ? pc::FileShare::DenyNone
+                                                              : pc::FileShare::Compatibility;
+    pc::FileMode fileMode;
+    if (mode == "I")
+        fileMode = pc::FileMode::Input;
+    else if (mode == "O")
+        fileMode = pc::FileMode::Output;
+    else if (mode == "A")
+        fileMode = pc::FileMode::Append;
+    else if (mode == "R")
+        fileMode = pc::FileMode::Random;
+    else if (mode == "B")
+        fileMode = pc::FileMode::Binary;
+    else
+        return static_cast<float>(number);
+    pc::files::open(number, name, fileMode, share, static_cast<int>(std::lround(recordLength)));
+    return static_cast<float>(number);
+}
+
+namespace {
+
+[[noreturn]] void nodeIsBusy() {
+    DoorState& d = door();
+    PrintLine("Sorry, but " + d.programTitle + " is in use by the other node.", 0, 1, 12);
+    closeDoor();
+}
+
+}  // namespace
+
+void ClaimNode() {
+    DoorState& d = door();
+    if (fileExists(d.busyFileName) == -1) nodeIsBusy();
+    // Created exclusively: of two nodes starting at once only one gets the marker.
+    uint16_t handle = 0;
+    uint16_t err = pc::dos::createNew(d.busyFileName, 0, handle);
+    if (err == pc::dos::kFileExists) nodeIsBusy();
+    if (err != 0) throw pc::FileError(dosErrorMessage(err), d.busyFileName);
+    std::string line = d.programTitle + " - Now Busy - Lantern Kit 4.0 - By Arden Quill\r\n";
+    uint16_t written = 0;
+    uint16_t writeErr =
+        pc::dos::write(handle, line.data(), static_cast<uint16_t>(line.size()), written);
+    pc::dos::close(handle);
+    if (writeErr != 0 || written < line.size()) {
+        pc::dos::remove(d.busyFileName);
+        throw pc::FileError(writeErr ? dosErrorMessage(writeErr) : "Disk full", d.busyFileName);
+    }
+    d.busyFileCreated = 1;
+}
+
+void PlayAnsiMusic(const std::string& music, float enable) {
+    DoorState& d = door();
+    if (d.graphicsMode == 0 || music.empty() || enable == 0) return;
+    d.remoteOnly = 1;
+    PrintLine("\x1b[" + music + "\x0e", 0, 0, KeepColor);
+    d.remoteOnly = 0;
+    if (d.pageBell == -1) playOnSpeaker(parseAnsiMusic(music));
+}
+
+void RunShellCommand(const std::string& commandLine) {
+    int16_t port = static_cast<int16_t>(std::lround(door().commPort));
+    saveScreen();
+    comSuspend(port);
+    pc::dos::exec(pc::dos::commandInterpreter(), "/C " + commandLine);
+    comResume(port);
+    restoreScreen();
+}
+
+void GetClockParts(float& hours, float& minutes, float& seconds, double& wholeSeconds) {
+    // One reading of the clock, so the parts and the total agree even across midnight.
+    std::string t = pc::timeText();  // hh:mm:ss
+    hours = static_cast<float>(pc::numberFromText(t.substr(0, 2)));
+    minutes = static_cast<float>(pc::numberFromText(t.substr(3, 2)));
+    seconds = static_cast<float>(pc::numberFromText(t.substr(6, 2)));
+    wholeSeconds = double(hours) * 3600 + double(minutes) * 60 + double(seconds);
+}
+
+float RandomBetween(float low, float high) {
+    TimeSeededRandom random;
+    random.reseed();
+    return static_cast<float>(std::floor(random.uniform() * (high - low)) + low);
+}
+
+std::string FormatClock12(float& hour, float minute) {
+    if (hour > 12) hour -= 12;
+    return pc::numberText(hour) + ":" + pc::numberText(minute);
+}
 
 }  // namespace lk

@@ -4,7 +4,7 @@
 
 namespace lk {
 
-// 0 when copied (with the source's date and time), 1 when not.
+// 0 when copied (with the source's date and time), 1 when not; a failed copy leaves no target.
 int CopyFile(const std::string& source, const std::string& target);
 // mode "I", "O", "A", "R" or "B"; returns the file number used, or -1.
 float OpenFileByMode(const std::string& name, const std::string& mode, float shared,
@@ -12,7 +12,8 @@ float OpenFileByMode(const std::string& name, const std::string& mode, float sha
 void ClaimNode();
 void PlayAnsiMusic(const std::string& music, float enable);
 void RunShellCommand(const std::string& commandLine);
-void GetClockParts(float& hours, float& minutes, float& seconds, float& wholeSeconds);
+// wholeSeconds: seconds since midnight, rounded down (a 64-bit float, like the clock's own).
+void GetClockParts(float& hours, float& minutes, float& seconds, double& wholeSeconds);
 float RandomBetween(float low, float high);
 std::string FormatClock12(float& hour, float minute);
 

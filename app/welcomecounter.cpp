@@ -1,0 +1,51 @@
+#include "app/welcomecounter.h"
+
+#include "app/casefiles.h"
+#include "platform/DosApi.h"
+#include "platform/FileError.h"
+#include "platform/NumberText.h"
+#include "util/fileguard.h"
+
+namespace gh {
+
+float readWelcomeCounter() {
+    lk::OpenedFile file(kCounterFile, pc::FileMode::Input);
+    float n = static_cast<float>(pc::files::inputNumber(file.number()));
+    file.close();
+    return n;
+}
+
+std::string welcomeCounterBytes(float value) {
+    return pc::numberLine(value);
+}
+
+void writeWelcomeCounter(float value) {
+    writeTextFile(kCounterSideFile, welcomeCounterBytes(value));
+    uint16_t err = pc::dos::rename(kCounterSideFile, kCounterFile);
+    if (err == pc::dos::kAccessDenied || err == pc::dos::kFileExists) {
+        // A DOS that will not rename onto an existing name: the new value waits in the side
+        // file until the old one is gone.
+        pc::dos::remove(kCounterFile);
+        err = pc::dos::rename(kCounterSideFile, kCounterFile);
+    }
+    if (err != 0) throw pc::FileError("Permission denied", kCounterFile);
+}
+
+float nextWelcomeCounter(float old) {
+    float m = old + 1;
+    return m >= 2 ? 1 : m;
+}
+
+std::string welcomeScreenName(float old) {
+    float n = old > 1 ? 1 : old;
+    std::string text = pc::numberText(n);
+    return "open" + text.substr(text.size() - 1) + ".ans";
+}
+
+std::string advanceWelcomeCounter() {
+    float n = readWelcomeCounter();
+    writeWelcomeCounter(nextWelcomeCounter(n));
+    return welcomeScreenName(n);
+}
+
+}  // namespace gh

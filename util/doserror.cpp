@@ -1,0 +1,31 @@
+#include "util/doserror.h"
+
+#include "platform/DosApi.h"
+
+namespace lk {
+
+std::string dosErrorMessage(uint16_t code) {
+    namespace d = pc::dos;
+    switch (code) {
+        case d::kFileNotFound:
+            return "File not found";
+        case d::kPathNotFound:
+            return "Path not found";
+        case d::kTooManyOpenFiles:
+            return "Too many files";
+        case d::kAccessDenied:
+        case d::kSharingViolation:
+        case d::kLockViolation:
+            return "Permission denied";
+        case d::kInvalidHandle:
+            return "Bad file number";
+        case d::kDiskFull:
+            return "Disk full";
+        case d::kFileExists:
+            return "File already exists";
+        default:
+            return "Device I/O error";
+    }
+}
+
+}  // namespace lk
