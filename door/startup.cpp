@@ -11,8 +11,10 @@
 #include "output/localwindow.h"
 #include "platform/BasicFile.h"
 #include "platform/Clock.h"
+#include "platform/Console.h"
 #include "platform/DosApi.h"
 #include "platform/FileError.h"
+#include "platform/Machine.h"
 #include "platform/Memory.h"
 #include "platform/NumberText.h"
 #include "platform/pc.h"
@@ -275,6 +277,7 @@ float minutesLeftNow() {
 }
 
 void copyToHostLog(std::string_view line) {
+    if (pc::machineInstalled() && !pc::machine().console().headless()) return;
     std::cerr << line << '\n';
     std::cerr.flush();
 }
