@@ -11,7 +11,7 @@ struct CalendarDate {
 };
 
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     // Milliseconds of local wall-clock time since 1970-01-01 00:00 local (no time zone shifts
     // inside a run: the host clock folds the zone offset in). Date and time of day derive from it.
@@ -25,14 +25,19 @@ public:
 };
 
 class HostClock final : public Clock {
-public:
+  public:
+    HostClock();
     int64_t nowMs() override;
     bool isReal() const override { return true; }
+
+  private:
+    // The zone offset is taken once, so a run sees no jump when daylight saving changes.
+    int64_t offsetMs_ = 0;
 };
 
 // Deterministic time for tests: starts where it is set and moves only when told to.
 class ManualClock final : public Clock {
-public:
+  public:
     ManualClock();  // 2026-01-15 12:00:00.000
     int64_t nowMs() override { return now_; }
     bool isReal() const override { return false; }
@@ -41,7 +46,7 @@ public:
     void advanceMs(int64_t ms) { now_ += ms; }
     void advanceSeconds(double s) { now_ += static_cast<int64_t>(s * 1000.0); }
 
-private:
+  private:
     int64_t now_;
 };
 

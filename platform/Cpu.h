@@ -4,9 +4,9 @@
 // of their own, so a vector can be read, saved, chained to, compared and put back as on DOS.
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
-#include <vector>
 
 namespace pc {
 
@@ -51,11 +51,12 @@ struct Regs {
     void succeed() { setCarry(false); }
 };
 
-// An interrupt handler. Software interrupts pass the caller's registers; hardware ones a scratch set.
+// An interrupt handler. Software interrupts pass the caller's registers; hardware ones a scratch
+// set.
 using InterruptHandler = std::function<void(Regs&)>;
 
 class Cpu {
-public:
+  public:
     Cpu();
 
     // The interrupt flag. sti() and restoreFlags() that turn it on deliver what is pending.
@@ -75,6 +76,8 @@ public:
     void setVector(uint8_t n, FarPtr where) { vectors_[n] = where; }
 
     // Software interrupt: calls whatever vector n holds (a null or unknown vector is an IRET).
+    // The interrupt flag is left as it is, as though every handler began with STI, as the DOS
+    // and BIOS handlers do.
     void intr(uint8_t n, Regs& regs);
     // Far call to a handler, as a hooking routine chains to the previous owner of a vector.
     void callFar(FarPtr where, Regs& regs);
@@ -84,7 +87,7 @@ public:
     // Set by the machine: called where interrupts become deliverable (sti, restoreFlags).
     std::function<void()> onInterruptsEnabled;
 
-private:
+  private:
     struct Entry {
         FarPtr where;
         std::string name;
@@ -92,7 +95,7 @@ private:
     };
     bool interruptsOn_ = true;
     std::array<FarPtr, 256> vectors_{};
-    std::vector<Entry> handlers_;
+    std::deque<Entry> handlers_;  // stable addresses: a running handler may register more
 };
 
 }  // namespace pc

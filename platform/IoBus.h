@@ -1,41 +1,48 @@
 #pragma once
 // The 16-bit I/O port space. Devices claim ranges; an unclaimed port reads FFh and ignores writes.
 #include <cstdint>
-#include <functional>
-#include <memory>
 #include <vector>
 
 namespace pc {
 
 class IoDevice {
-public:
+  public:
     virtual ~IoDevice() = default;
     virtual uint8_t read(uint16_t port) = 0;
     virtual void write(uint16_t port, uint8_t value) = 0;
 };
 
 class IoBus {
-public:
+  public:
+    using AccessCheck = void (*)(void* context);
+
     IoBus();
     void claim(uint16_t first, uint16_t last, IoDevice* device);
-    void release(uint16_t first, uint16_t last);
+    // Frees the ports of a range (only those still held by the device, when one is given).
+    void release(uint16_t first, uint16_t last, IoDevice* device = nullptr);
+    IoDevice* deviceAt(uint16_t port) const { return map_[port]; }
 
     // Each access first lets pending interrupts in (the machine's check), as the CPU would between
-    // instructions.
+    // instructions. A plain function pointer keeps the check cheap on this hot path.
     uint8_t inb(uint16_t port) {
-        if (beforeAccess) beforeAccess();
+        if (check_) check_(checkContext_);
         IoDevice* d = map_[port];
         return d ? d->read(port) : 0xFF;
     }
     void outb(uint16_t port, uint8_t value) {
-        if (beforeAccess) beforeAccess();
+        if (check_) check_(checkContext_);
         if (IoDevice* d = map_[port]) d->write(port, value);
     }
 
-    std::function<void()> beforeAccess;
+    void setAccessCheck(AccessCheck check, void* context) {
+        check_ = check;
+        checkContext_ = context;
+    }
 
-private:
+  private:
     std::vector<IoDevice*> map_;  // 65536 entries
+    AccessCheck check_ = nullptr;
+    void* checkContext_ = nullptr;
 };
 
 }  // namespace pc

@@ -38,16 +38,19 @@ struct MachineOptions {
     // Use the sysop's terminal when there is one (and it is not the caller's line); false keeps
     // the machine headless whatever the process has.
     bool useTerminal = false;
-    // The command tail as DOS hands it to a program (the words after the program name, blank-joined).
+    // The command tail as DOS hands it to a program (the words after the program name,
+    // blank-joined).
     std::string commandTail;
     // Tests: exitProcess throws ProcessExit after the exit hooks instead of ending the process.
     bool throwOnExit = false;
     // Working directory of the DOS file services; empty means the process's current directory.
     std::string workingDirectory;
+    // Fit the UARTs the sysop configured for this run (fitConfiguredUarts, LineEndpoint.h).
+    bool hostSerialLines = false;
 };
 
 class Machine {
-public:
+  public:
     explicit Machine(MachineOptions options);
     ~Machine();
     Machine(const Machine&) = delete;
@@ -67,15 +70,19 @@ public:
     Dos& dos() { return *dos_; }
     const MachineOptions& options() const { return options_; }
 
-    // The UART at a base address (3F8h, 2F8h, ...): created on first use, its line side given
-    // by the machine's line configuration (see Uart8250.h). Null when no UART is fitted there.
+    // The UART fitted at a base address (3F8h, 2F8h, ...); null when none is.
     Uart8250* uartAt(uint16_t base);
-    // Tests: fit a UART at a base address on an IRQ with the given line endpoint.
+    // Fits a UART at a base address on an IRQ with the given line endpoint, replacing any UART
+    // that was there (the sysop's configured lines at start-up; tests their in-memory lines).
     Uart8250& fitUart(uint16_t base, int irq, std::shared_ptr<LineEndpoint> line);
 
     // Delivers whatever has come due: timer ticks, device interrupt requests (only while the
-    // interrupt flag is set).
+    // interrupt flag is set), host signals, console keys.
     void poll();
+    // The check made at every port access and platform call: requests already raised are
+    // delivered at once; the clock, the lines and the keys are looked at every so often (every
+    // time with a manual clock, so tests are exact).
+    void checkPending();
     // DOS "release time slice": flush output, sleep until input arrives or the next tick is due.
     void idle();
 
@@ -83,16 +90,25 @@ public:
     void addExitHook(std::function<void()> hook);
     [[noreturn]] void exitProcess(int code);
     void runExitHooks();
+    // The console's terminal given back as found (and what reportFatal held back for it).
+    void restoreTerminal();
     // A run that cannot go on: the message on the local screen (below the cursor, light red) and
     // on stderr.
     void reportFatal(const std::string& message);
 
+    // How deep in hardware interrupt handlers the machine is (0: door code).
+    int interruptDepth() const { return interruptDepth_; }
+
     // Test conveniences.
-    void pushKey(uint16_t biosKey);  // scan code << 8 | ASCII, as int 16h returns it
+    void pushKey(uint16_t biosKey);                // scan code << 8 | ASCII, as int 16h returns it
     std::string screenRow(int row, int page = 0);  // 80 characters of a 0-based row, CP437 bytes
     uint8_t screenAttribute(int row, int col, int page = 0);
 
-private:
+  private:
+    void deliverInterrupts();
+    void takeUpSignals();
+    static void checkThunk(void* self) { static_cast<Machine*>(self)->checkPending(); }
+
     MachineOptions options_;
     std::shared_ptr<Clock> clock_;
     Cpu cpu_;
@@ -108,6 +124,10 @@ private:
     std::vector<std::function<void()>> exitHooks_;
     bool exitHooksRan_ = false;
     bool polling_ = false;
+    int interruptDepth_ = 0;
+    int checkInterval_ = 1;
+    int checkCountdown_ = 1;
+    std::string deferredErrors_;
 };
 
 // The one machine of the process.

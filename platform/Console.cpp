@@ -1,0 +1,207 @@
+#include "platform/Console.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/Bios.h"
+#include "platform/Machine.h"
+#include "platform/Pit.h"
+#include "platform/Video.h"
+
+namespace pc {
+
+namespace {
+constexpr uint64_t kTicksBeforeFirstDraw = 2;
+constexpr int64_t kBellGapMs = 250;
+
+bool terminalKnowsCursorShapes() {
+    const char* term = std::getenv("TERM");
+    return !(term && std::strncmp(term, "linux", 5) == 0);
+}
+
+bool sameFile(int a, int b) {
+    struct stat sa {
+    }, sb{};
+    if (fstat(a, &sa) != 0 || fstat(b, &sb) != 0) return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+}  // namespace
+
+Console::Console(Machine& machine, bool useTerminal)
+    : machine_(machine),
+      painter_(machine.options().adapter == Adapter::Monochrome, terminalKnowsCursorShapes()) {
+    startMs_ = machine_.clock().nowMs();
+    if (!useTerminal) return;
+    terminal_.open();
+    // Keys from a pipe or a file on standard input (never from the terminal twice).
+    readStdin_ = !isatty(STDIN_FILENO) && fcntl(STDIN_FILENO, F_GETFL) != -1;
+}
+
+Console::~Console() {
+    restore();
+    terminal_.close();
+}
+
+void Console::setOutputSink(std::function<void(std::string_view)> sink) {
+    sink_ = std::move(sink);
+    painter_.invalidate();
+}
+
+void Console::output(std::string_view bytes) {
+    if (bytes.empty()) return;
+    if (sink_)
+        sink_(bytes);
+    else
+        terminal_.write(bytes);
+}
+
+bool Console::takeTerminal() {
+    if (taken_) return true;
+    if (!sink_ && !terminal_.enterRaw()) return false;
+    taken_ = true;
+    painter_.invalidate();
+    return true;
+}
+
+void Console::draw() {
+    if (suspended_ || headless()) return;
+    if (!taken_) {
+        if (!sink_ && machine_.pit().ticksRaised() < kTicksBeforeFirstDraw) return;
+        if (!takeTerminal()) return;
+    }
+    const Video::Cursor c = machine_.video().cursor(0);
+    CursorState cursor;
+    cursor.row = c.row;
+    cursor.col = c.col;
+    cursor.visible = c.visible && c.row < Video::kRows && c.col < Video::kColumns;
+    cursor.underline = c.startLine > c.endLine / 2;
+    output(painter_.paint(machine_.video().page(0), cursor));
+}
+
+void Console::redrawAll() {
+    painter_.invalidate();
+    draw();
+}
+
+void Console::onTick() {
+    const uint64_t tick = machine_.pit().ticksRaised();
+    if (tick == lastDrawTick_) return;
+    lastDrawTick_ = tick;
+    draw();
+}
+
+void Console::keysWanted() {
+    if (!keysActive_) {
+        keysActive_ = true;
+        if (terminal_.isOpen() && !suspended_) takeTerminal();
+    }
+    pollKeys();
+}
+
+void Console::pollKeys() {
+    if (keysActive_ && !suspended_) {
+        char buffer[256];
+        const int64_t now = machine_.clock().nowMs();
+        if (taken_ && terminal_.isOpen()) {
+            const std::string_view bytes = terminal_.readAvailable(buffer, sizeof buffer);
+            if (!bytes.empty()) queueKeys(terminalKeys_.feed(bytes, now));
+        }
+        if (readStdin_) {
+            pollfd p{STDIN_FILENO, POLLIN, 0};
+            if (::poll(&p, 1, 0) > 0) {
+                const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+                if (n > 0)
+                    queueKeys(stdinKeys_.feed(std::string_view(buffer, size_t(n)), now));
+                else if (n == 0 || (p.revents & (POLLHUP | POLLERR | POLLNVAL)))
+                    readStdin_ = false;  // the end of the script
+            }
+        }
+        if (terminalKeys_.waiting()) queueKeys(terminalKeys_.expire(now));
+        if (stdinKeys_.waiting()) queueKeys(stdinKeys_.expire(now));
+    }
+    deliverKeys();
+}
+
+void Console::typeBytes(std::string_view bytes) {
+    const int64_t now = machine_.clock().nowMs();
+    queueKeys(terminalKeys_.feed(bytes, now));
+    queueKeys(terminalKeys_.expire(now + KeyDecoder::kEscapeWaitMs));
+    deliverKeys();
+}
+
+void Console::queueKeys(const std::vector<uint16_t>& keys) {
+    for (uint16_t k : keys)
+        if (typed_.size() < kTypeAhead) typed_.push_back(k);
+}
+
+void Console::deliverKeys() {
+    Bios& bios = machine_.bios();
+    while (!typed_.empty() && bios.keyRoom() > 0) {
+        bios.pushKey(typed_.front());
+        typed_.pop_front();
+    }
+}
+
+void Console::addPollFds(std::vector<struct pollfd>& fds) const {
+    if (!keysActive_ || suspended_) return;
+    if (taken_ && terminal_.isOpen()) fds.push_back(pollfd{terminal_.fd(), POLLIN, 0});
+    if (readStdin_) fds.push_back(pollfd{STDIN_FILENO, POLLIN, 0});
+}
+
+bool Console::keyDeadline(int64_t& ms) const {
+    bool any = false;
+    for (const KeyDecoder* d : {&terminalKeys_, &stdinKeys_}) {
+        if (!d->waiting()) continue;
+        ms = any ? std::min(ms, d->deadlineMs()) : d->deadlineMs();
+        any = true;
+    }
+    return any;
+}
+
+void Console::ringBell() {
+    if (!taken_ || suspended_) return;
+    const int64_t now = machine_.clock().nowMs();
+    if (now - lastBellMs_ < kBellGapMs) return;
+    lastBellMs_ = now;
+    output("\a");
+}
+
+void Console::suspendForChild() {
+    if (suspended_) return;
+    if (taken_) {
+        output(painter_.release());
+        if (!sink_) terminal_.restoreModes();
+    }
+    suspended_ = true;
+}
+
+void Console::resumeAfterChild() {
+    if (!suspended_) return;
+    suspended_ = false;
+    if (taken_) {
+        if (!sink_) terminal_.enterRaw();
+        redrawAll();
+    }
+}
+
+void Console::yieldDevice(int fd) {
+    if (terminal_.isOpen() && terminal_.isSameDevice(fd)) {
+        restore();
+        terminal_.close();
+    }
+    if (fd == STDIN_FILENO || sameFile(fd, STDIN_FILENO)) readStdin_ = false;
+}
+
+void Console::restore() {
+    if (!taken_) return;
+    if (!suspended_) output(painter_.release());
+    if (!sink_) terminal_.restoreModes();
+    taken_ = false;
+    suspended_ = false;
+}
+
+}  // namespace pc

@@ -1,0 +1,75 @@
+#include "platform/Cpu.h"
+
+namespace pc {
+
+namespace {
+// Registered routines live in a segment of their own, 16 bytes apart, so every one has a far
+// pointer that can be stored in the vector table and told apart from any other.
+constexpr uint16_t kHandlerSegmentBase = 0xE000;
+
+FarPtr pointerForIndex(size_t i) {
+    return FarPtr{static_cast<uint16_t>(kHandlerSegmentBase + (i >> 12)),
+                  static_cast<uint16_t>((i & 0x0FFF) << 4)};
+}
+
+bool indexForPointer(FarPtr p, size_t& i) {
+    if (p.segment < kHandlerSegmentBase || (p.offset & 0x0F) != 0) return false;
+    i = (size_t(p.segment - kHandlerSegmentBase) << 12) | (p.offset >> 4);
+    return true;
+}
+}  // namespace
+
+Cpu::Cpu() = default;
+
+void Cpu::sti() {
+    interruptsOn_ = true;
+    if (onInterruptsEnabled) onInterruptsEnabled();
+}
+
+void Cpu::restoreFlags(uint16_t flags) {
+    if (flags & kInterruptFlag)
+        sti();
+    else
+        cli();
+}
+
+FarPtr Cpu::registerHandler(std::string name, InterruptHandler handler) {
+    // Index 0 stays unused so that no handler ever sits at a pointer that looks like offset 0.
+    if (handlers_.empty()) handlers_.push_back(Entry{});
+    FarPtr where = pointerForIndex(handlers_.size());
+    handlers_.push_back(Entry{where, std::move(name), std::move(handler)});
+    return where;
+}
+
+const InterruptHandler* Cpu::handlerAt(FarPtr where) const {
+    size_t i = 0;
+    if (!indexForPointer(where, i) || i == 0 || i >= handlers_.size()) return nullptr;
+    const Entry& e = handlers_[i];
+    return e.handler ? &e.handler : nullptr;
+}
+
+std::string Cpu::nameAt(FarPtr where) const {
+    size_t i = 0;
+    if (!indexForPointer(where, i) || i == 0 || i >= handlers_.size()) return {};
+    return handlers_[i].name;
+}
+
+void Cpu::intr(uint8_t n, Regs& regs) {
+    callFar(vectors_[n], regs);
+}
+
+void Cpu::callFar(FarPtr where, Regs& regs) {
+    const InterruptHandler* h = handlerAt(where);
+    if (h) (*h)(regs);  // nothing there: as an IRET
+}
+
+void Cpu::hardwareInterrupt(uint8_t vector) {
+    const bool was = interruptsOn_;
+    interruptsOn_ = false;
+    Regs scratch;
+    scratch.flags = was ? kInterruptFlag : 0;
+    intr(vector, scratch);
+    interruptsOn_ = was;  // IRET pops the flags as they were
+}
+
+}  // namespace pc

@@ -1,0 +1,22 @@
+#pragma once
+// The host's signals as the machine sees them. The handlers only note what came; the machine acts
+// on it at its next poll, outside the handler: SIGTERM, SIGINT and SIGQUIT end the run through the
+// exit path, SIGHUP drops the carrier, SIGWINCH redraws the console. If a terminating signal is
+// not taken up within a few seconds (the program is not polling), a last-resort alarm gives the
+// terminal back and ends the process.
+namespace pc::hostsignals {
+
+constexpr int kFallbackSeconds = 3;
+
+// Installs the handlers (once per process); SIGPIPE is ignored, a closed line shows as an error.
+void install();
+// Cheap: whether any signal waits to be taken up.
+bool pending();
+// The terminating signal that came (SIGTERM, SIGINT, SIGQUIT), or 0; taking it disarms the alarm.
+int takeTermination();
+bool takeHangUp();
+bool takeResize();
+// While a child program has the terminal, Ctrl-C and Ctrl-\ are its business.
+void setChildRunning(bool running);
+
+}  // namespace pc::hostsignals

@@ -1,0 +1,16 @@
+#include "platform/IoBus.h"
+
+namespace pc {
+
+IoBus::IoBus() : map_(0x10000, nullptr) {}
+
+void IoBus::claim(uint16_t first, uint16_t last, IoDevice* device) {
+    for (uint32_t p = first; p <= last; ++p) map_[p] = device;
+}
+
+void IoBus::release(uint16_t first, uint16_t last, IoDevice* device) {
+    for (uint32_t p = first; p <= last; ++p)
+        if (!device || map_[p] == device) map_[p] = nullptr;
+}
+
+}  // namespace pc
