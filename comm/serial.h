@@ -30,4 +30,9 @@ StatusCode comSuspend(int16_t port);
 StatusCode comResume(int16_t port);
 void comUsePs2Ports();
 
+// The driver's first-use initialisation (exit clean-up registered, PS/2 check, BIOS COM addresses
+// copied). Any port operation does it; the local windows call it at their first use as well, so
+// the PS/2 layout a configuration asks for later is not overwritten by the BIOS addresses.
+void comInitialize();
+
 }  // namespace lk

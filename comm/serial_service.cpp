@@ -1,0 +1,107 @@
+// The interrupt side of the driver: the entry per IRQ, the service pass that moves at most one byte
+// each way per turn of its loop, the transmit kick, and the timer-tick handler that kicks stalled
+// or forgotten ports.
+#include "comm/serial_tables.h"
+#include "platform/UartRegisters.h"
+#include "platform/pc.h"
+
+namespace lk::serial {
+
+namespace {
+
+constexpr uint16_t kMasterCommand = 0x20;
+constexpr uint16_t kSlaveCommand = 0xA0;
+constexpr uint8_t kNonSpecificEoi = 0x20;
+
+uint16_t advance(uint16_t index, uint16_t start, uint16_t last) {
+    return index == last ? start : uint16_t(index + 1);
+}
+
+bool anyPassRunning() {
+    const Driver& d = driver();
+    for (bool running : d.inService)
+        if (running) return true;
+    return false;
+}
+
+}  // namespace
+
+void servicePass(int slot) {
+    Driver& d = driver();
+    PortState& st = d.slots[slot].state;
+    const uint16_t flags = pc::saveFlags();
+    pc::disableInterrupts();
+    d.inService[slot] = true;
+    st.ticksSinceService = 0;
+    if (!st.suspended && st.rbrThr != 0) {
+        for (;;) {
+            st.lastMsr = pc::inp(st.msr);
+            st.lastLsr = pc::inp(st.lsr);
+            if ((st.lastLsr & uart::kLsrThrEmpty) && st.txCount > 0) {
+                if (st.ctsFlow && !(st.lastMsr & uart::kMsrCts)) {
+                    st.stallCountdown = 1;  // CTS low: hold the output, look again next tick
+                } else {
+                    const uint8_t byte = st.rings[st.txRead];
+                    st.txRead = advance(st.txRead, st.txStart, st.txLast);
+                    --st.txCount;
+                    pc::outp(st.rbrThr, byte);
+                    ++st.bytesSent;
+                }
+            }
+            if (st.lastLsr & uart::kLsrDataReady) {
+                const uint8_t byte = pc::inp(st.rbrThr);
+                if (uint16_t(st.rxCount) < st.rxSize) {
+                    st.rings[st.rxWrite] = byte;  // the byte first, then the count
+                    st.rxWrite = advance(st.rxWrite, st.rxStart, st.rxLast);
+                    ++st.rxCount;
+                }  // a full ring drops the byte
+            }
+            if (pc::inp(st.iir) & uart::kIirNonePending) break;
+        }
+    }
+    d.inService[slot] = false;
+    pc::restoreFlags(flags);
+}
+
+void transmitKick(int slot) {
+    if (driver().inService[slot]) return;
+    servicePass(slot);
+}
+
+void irqEntry(int irq) {
+    Driver& d = driver();
+    for (int i = 0; i < d.irqCount[irq]; ++i) servicePass(d.irqList[irq][i]);
+    if (irq >= 8) pc::outp(kSlaveCommand, kNonSpecificEoi);
+    pc::outp(kMasterCommand, kNonSpecificEoi);
+    // The return from the interrupt turns interrupts back on.
+}
+
+void tickHandler(pc::Regs& regs) {
+    Driver& d = driver();
+    if (anyPassRunning() || d.tickInProgress) {
+        pc::callFar(d.previousTick, regs);
+        return;
+    }
+    d.tickInProgress = true;
+    // End the timer's interrupt now, so serial interrupts are taken while the kicks run.
+    pc::outp(kMasterCommand, kNonSpecificEoi);
+    pc::enableInterrupts();
+    pc::callFar(d.previousTick, regs);
+    for (int s = 0; s < kSlotCount; ++s) {
+        PortSlot& slot = d.slots[s];
+        if (!slot.inUse) continue;
+        PortState& st = slot.state;
+        ++st.openWait;
+        ++st.ticksSinceService;
+        // A closed port is left alone: its UART is the BBS's again.
+        if (!st.open) continue;
+        if (st.stallCountdown != 0) {
+            if (--st.stallCountdown == 0) transmitKick(s);
+        } else if (st.ticksSinceService >= 2) {
+            transmitKick(s);
+        }
+    }
+    d.tickInProgress = false;
+}
+
+}  // namespace lk::serial

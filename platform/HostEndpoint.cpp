@@ -1,0 +1,358 @@
+// Host descriptors as a UART's line. Nothing here blocks while the door runs: descriptors are put
+// in non-blocking mode (sockets use per-call flags and keep theirs), received bytes wait in a
+// buffer until the UART takes them, and output waits in a buffer the host drains. The end of the
+// connection (EOF, a hang-up, a broken pipe) drops the carrier.
+#include "platform/HostEndpoint.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/Console.h"
+#include "platform/Machine.h"
+
+namespace pc {
+
+namespace {
+
+constexpr std::size_t kBufferSize = 64 * 1024;
+// Host calls are spaced out: the UART is serviced at every port access.
+constexpr auto kPumpInterval = std::chrono::microseconds(100);
+constexpr auto kModemInterval = std::chrono::milliseconds(10);
+// At the end of the run, how long the caller's last bytes may take to drain.
+constexpr int kDrainMs = 2000;
+
+struct Rate {
+    uint32_t bps;
+    speed_t code;
+};
+constexpr Rate kRates[] = {{50, B50},        {75, B75},       {110, B110},     {134, B134},
+                           {150, B150},      {200, B200},     {300, B300},     {600, B600},
+                           {1200, B1200},    {1800, B1800},   {2400, B2400},   {4800, B4800},
+                           {9600, B9600},    {19200, B19200}, {38400, B38400}, {57600, B57600},
+                           {115200, B115200}};
+
+// The host's speed closest to the rate the divisor gives (2000 and 14400 bit/s have none).
+speed_t nearestSpeed(uint32_t bps) {
+    const Rate* best = &kRates[0];
+    double bestRatio = 1e9;
+    for (const Rate& r : kRates) {
+        const double ratio = r.bps > bps ? double(r.bps) / bps : double(bps) / r.bps;
+        if (ratio < bestRatio) {
+            bestRatio = ratio;
+            best = &r;
+        }
+    }
+    return best->code;
+}
+
+bool wouldBlock(int e) {
+    return e == EAGAIN || e == EWOULDBLOCK || e == EINTR;
+}
+
+}  // namespace
+
+HostEndpoint::HostEndpoint(Kind kind, Machine* machine, int inFd, int outFd, std::string path,
+                           DeviceOptions options)
+    : kind_(kind),
+      machine_(machine),
+      inFd_(inFd),
+      outFd_(outFd),
+      path_(std::move(path)),
+      options_(options) {}
+
+std::shared_ptr<HostEndpoint> HostEndpoint::standardIo(Machine& machine) {
+    return std::shared_ptr<HostEndpoint>(
+        new HostEndpoint(Kind::StandardIo, &machine, STDIN_FILENO, STDOUT_FILENO, {}, {}));
+}
+
+std::shared_ptr<HostEndpoint> HostEndpoint::descriptors(int inFd, int outFd) {
+    return std::shared_ptr<HostEndpoint>(
+        new HostEndpoint(Kind::Descriptors, nullptr, inFd, outFd, {}, {}));
+}
+
+std::shared_ptr<HostEndpoint> HostEndpoint::device(std::string path, DeviceOptions options) {
+    return std::shared_ptr<HostEndpoint>(
+        new HostEndpoint(Kind::Device, nullptr, -1, -1, std::move(path), options));
+}
+
+HostEndpoint::~HostEndpoint() {
+    detach();
+}
+
+std::string HostEndpoint::name() const {
+    switch (kind_) {
+        case Kind::StandardIo:
+            return "standard input/output";
+        case Kind::Descriptors:
+            return inFd_ == outFd_
+                       ? "descriptor " + std::to_string(inFd_)
+                       : "descriptors " + std::to_string(inFd_) + "," + std::to_string(outFd_);
+        case Kind::Device:
+            break;
+    }
+    return path_;
+}
+
+void HostEndpoint::failed(const std::string& what, int error) const {
+    std::fprintf(stderr, "serial line %s: %s: %s\n", name().c_str(), what.c_str(),
+                 std::strerror(error));
+}
+
+bool HostEndpoint::prepare(int fd, Found& found) {
+    found.fd = fd;
+    found.flags = fcntl(fd, F_GETFL);
+    if (found.flags < 0) {
+        failed("not open", errno);
+        return false;
+    }
+    struct stat st {};
+    found.socket = fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
+    if (!found.socket && !(found.flags & O_NONBLOCK)) fcntl(fd, F_SETFL, found.flags | O_NONBLOCK);
+    found.terminal = isatty(fd) && tcgetattr(fd, &found.settings) == 0;
+    if (found.terminal) {
+        // A caller's line carries bytes, not keystrokes for a line editor: no echo, no signals,
+        // no translation.
+        struct termios raw = found.settings;
+        cfmakeraw(&raw);
+        raw.c_cc[VMIN] = 1;
+        raw.c_cc[VTIME] = 0;
+        if (kind_ == Kind::Device) raw.c_cflag |= CLOCAL | CREAD;
+        tcsetattr(fd, TCSANOW, &raw);
+    }
+    return true;
+}
+
+void HostEndpoint::restore(const Found& found) {
+    if (found.fd < 0) return;
+    if (found.terminal) tcsetattr(found.fd, TCSANOW, &found.settings);
+    if (!found.socket) fcntl(found.fd, F_SETFL, found.flags);
+}
+
+bool HostEndpoint::attach() {
+    if (attached_) return true;
+    if (kind_ == Kind::Device) {
+        const int fd = open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+            failed("cannot open", errno);
+            return false;
+        }
+        inFd_ = outFd_ = fd;
+    }
+    in_ = Found{};
+    out_ = Found{};
+    if (!prepare(inFd_, in_) || (outFd_ != inFd_ && !prepare(outFd_, out_))) {
+        restore(in_);
+        if (kind_ == Kind::Device) close(inFd_);
+        return false;
+    }
+    // A write to a caller who has gone must come back as EPIPE, not end the process.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, nullptr);
+
+    int bits = 0;
+    hasModemLines_ = in_.terminal && ioctl(inFd_, TIOCMGET, &bits) == 0;
+    modemBits_ = bits;
+    if (hasModemLines_ && kind_ == Kind::Device && !options_.ignoreCts) {
+        // The kernel holds its own queue to CTS as the driver holds the ring.
+        struct termios t {};
+        if (tcgetattr(inFd_, &t) == 0) {
+            t.c_cflag |= CRTSCTS;
+            tcsetattr(inFd_, TCSANOW, &t);
+        }
+    }
+    inBuf_.assign(kBufferSize, 0);
+    outBuf_.assign(kBufferSize, 0);
+    inHead_ = inTail_ = outHead_ = outTail_ = 0;
+    connected_ = true;
+    outputsKnown_ = false;
+    attached_ = true;
+    if (kind_ == Kind::StandardIo && machine_) {
+        machine_->console().yieldDevice(inFd_);
+        machine_->console().yieldDevice(outFd_);
+    }
+    return true;
+}
+
+void HostEndpoint::detach() {
+    if (!attached_) return;
+    attached_ = false;
+    // The caller's last lines (the goodbye) go out before the line is given back.
+    for (int waited = 0; connected_ && outTail_ > outHead_ && waited < kDrainMs; waited += 50) {
+        if (flushHost()) break;
+        struct pollfd p {
+            outFd_, POLLOUT, 0
+        };
+        poll(&p, 1, 50);
+    }
+    if (outFd_ != inFd_) restore(out_);
+    restore(in_);
+    if (kind_ == Kind::Device) {
+        close(inFd_);
+        inFd_ = outFd_ = -1;
+    }
+}
+
+void HostEndpoint::loseCarrier() {
+    connected_ = false;
+    outHead_ = outTail_ = 0;
+}
+
+void HostEndpoint::readHost() {
+    if (!connected_ || inHead_ < inTail_) return;
+    inHead_ = inTail_ = 0;
+    const ssize_t n = in_.socket ? recv(inFd_, inBuf_.data(), inBuf_.size(), MSG_DONTWAIT)
+                                 : read(inFd_, inBuf_.data(), inBuf_.size());
+    if (n > 0) {
+        inTail_ = std::size_t(n);
+    } else if (n == 0 || !wouldBlock(errno)) {
+        // EOF, or EIO from a pty whose far side has closed, or a reset connection.
+        loseCarrier();
+    }
+}
+
+// True when everything queued has gone to the host.
+bool HostEndpoint::flushHost() {
+    while (connected_ && outHead_ < outTail_) {
+        const void* p = outBuf_.data() + outHead_;
+        const std::size_t len = outTail_ - outHead_;
+        const bool sock = (outFd_ == inFd_ ? in_ : out_).socket;
+        const ssize_t n =
+            sock ? send(outFd_, p, len, MSG_DONTWAIT | MSG_NOSIGNAL) : write(outFd_, p, len);
+        if (n > 0) {
+            outHead_ += std::size_t(n);
+        } else if (n < 0 && wouldBlock(errno)) {
+            return false;
+        } else {
+            loseCarrier();  // EPIPE: the caller has gone
+        }
+    }
+    outHead_ = outTail_ = 0;
+    return true;
+}
+
+void HostEndpoint::readModemLines() {
+    int bits = 0;
+    if (ioctl(inFd_, TIOCMGET, &bits) == 0) modemBits_ = bits;
+}
+
+void HostEndpoint::pump() {
+    if (!attached_) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now < nextPump_) return;
+    nextPump_ = now + kPumpInterval;
+    flushHost();
+    readHost();
+    if (hasModemLines_ && now >= nextModemRead_) {
+        nextModemRead_ = now + kModemInterval;
+        readModemLines();
+    }
+}
+
+bool HostEndpoint::receive(uint8_t& byte) {
+    if (inHead_ >= inTail_) return false;
+    byte = inBuf_[inHead_++];
+    return true;
+}
+
+bool HostEndpoint::transmit(uint8_t byte) {
+    if (!attached_ || !connected_) return true;  // no carrier: the bytes go nowhere, as on a modem
+    if (outTail_ == outBuf_.size()) {
+        flushHost();
+        if (!connected_) return true;
+        if (outHead_ > 0) {  // make room at the end of the buffer
+            std::copy(outBuf_.begin() + outHead_, outBuf_.begin() + outTail_, outBuf_.begin());
+            outTail_ -= outHead_;
+            outHead_ = 0;
+        }
+        if (outTail_ == outBuf_.size()) return false;
+    }
+    outBuf_[outTail_++] = byte;
+    return true;
+}
+
+ModemInputs HostEndpoint::modemInputs() const {
+    ModemInputs in;
+    if (hasModemLines_) {
+        in.cts = options_.ignoreCts || (modemBits_ & TIOCM_CTS);
+        in.dsr = modemBits_ & TIOCM_DSR;
+        in.ri = modemBits_ & TIOCM_RNG;
+        in.dcd = connected_ && (options_.ignoreCarrier || (modemBits_ & TIOCM_CAR));
+    } else {
+        in.dcd = connected_;
+    }
+    return in;
+}
+
+void HostEndpoint::setModemOutputs(bool dtr, bool rts) {
+    if (!attached_ || !hasModemLines_) return;
+    if (outputsKnown_ && dtr == dtr_ && rts == rts_) return;
+    outputsKnown_ = true;
+    dtr_ = dtr;
+    rts_ = rts;
+    int up = (dtr ? TIOCM_DTR : 0) | (rts ? TIOCM_RTS : 0);
+    int down = (dtr ? 0 : TIOCM_DTR) | (rts ? 0 : TIOCM_RTS);
+    if (up) ioctl(inFd_, TIOCMBIS, &up);
+    if (down) ioctl(inFd_, TIOCMBIC, &down);
+}
+
+void HostEndpoint::setLineFormat(const LineFormat& format) {
+    // Standard input/output belongs to the BBS, which set its speed; only a device of our own is
+    // programmed.
+    if (!attached_ || kind_ != Kind::Device || !in_.terminal) return;
+    struct termios t {};
+    if (tcgetattr(inFd_, &t) != 0) return;
+    if (format.bitsPerSecond) {
+        cfsetispeed(&t, nearestSpeed(format.bitsPerSecond));
+        cfsetospeed(&t, nearestSpeed(format.bitsPerSecond));
+    }
+    t.c_cflag &= ~(CSIZE | CSTOPB | PARENB | PARODD | CMSPAR);
+    static constexpr tcflag_t kSizes[] = {CS5, CS6, CS7, CS8};
+    t.c_cflag |= kSizes[std::clamp(format.dataBits, 5, 8) - 5];
+    if (format.stopBits == 2) t.c_cflag |= CSTOPB;
+    switch (format.parity) {
+        case Parity::None:
+            break;
+        case Parity::Odd:
+            t.c_cflag |= PARENB | PARODD;
+            break;
+        case Parity::Even:
+            t.c_cflag |= PARENB;
+            break;
+        case Parity::Mark:
+            t.c_cflag |= PARENB | PARODD | CMSPAR;
+            break;
+        case Parity::Space:
+            t.c_cflag |= PARENB | CMSPAR;
+            break;
+    }
+    tcsetattr(inFd_, TCSANOW, &t);
+    if (format.breakOn != breakOn_) {
+        breakOn_ = format.breakOn;
+        ioctl(inFd_, breakOn_ ? TIOCSBRK : TIOCCBRK);
+    }
+}
+
+void HostEndpoint::addPollFds(std::vector<struct pollfd>& fds) {
+    if (!attached_) return;
+    // The machine is about to sleep: what the door sent goes to the caller now, and the next
+    // service after the sleep looks at the host at once.
+    flushHost();
+    nextPump_ = {};
+    if (inHead_ < inTail_)
+        ready_.addTo(fds);
+    else if (connected_)
+        fds.push_back({inFd_, POLLIN, 0});
+    if (connected_ && outHead_ < outTail_) fds.push_back({outFd_, POLLOUT, 0});
+}
+
+}  // namespace pc

@@ -1,0 +1,163 @@
+#pragma once
+// Where a UART's bytes really go. The UART model (Uart8250) keeps the registers; its line side is
+// one of these: the process's standard input/output, an inherited descriptor or socket, a serial
+// device or pty by path (HostEndpoint.h), or the in-memory line that tests type into.
+#include <poll.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pc {
+
+class Machine;
+
+// What the far end drives: the UART's modem status inputs.
+struct ModemInputs {
+    bool cts = true;
+    bool dsr = true;
+    bool ri = false;
+    bool dcd = true;
+    friend bool operator==(const ModemInputs&, const ModemInputs&) = default;
+};
+
+enum class Parity { None, Odd, Even, Mark, Space };
+
+// The line format the door programmed: rate from the divisor latch, the rest from LCR.
+struct LineFormat {
+    uint32_t bitsPerSecond = 0;  // 0: no divisor programmed yet
+    int dataBits = 8;
+    int stopBits = 1;
+    Parity parity = Parity::None;
+    bool breakOn = false;
+    friend bool operator==(const LineFormat&, const LineFormat&) = default;
+};
+
+class LineEndpoint {
+  public:
+    virtual ~LineEndpoint() = default;
+
+    // Takes hold of the host side; done at the UART's first register access, so a run that never
+    // touches its port never touches the line. False: there is no line here (the UART reads as
+    // absent), and the reason went to stderr.
+    virtual bool attach() { return true; }
+    // Flushes what is queued for the host and gives the host side back as it was found. Safe to
+    // call more than once.
+    virtual void detach() {}
+    // Host I/O: moves bytes between the host and the endpoint's buffers and refreshes the modem
+    // inputs. Called often; cheap when there is nothing to do.
+    virtual void pump() {}
+    // The next received byte, offered only while the UART's RBR is free.
+    virtual bool receive(uint8_t& byte) = 0;
+    // A byte that arrives whether RBR is free or not, as on a wire with no buffer: it overruns an
+    // unread RBR. Only the in-memory line has such bytes.
+    virtual bool receiveUnbuffered(uint8_t& /*byte*/) { return false; }
+    // Hands one byte to the host; false when the host cannot take it now (THR stays busy).
+    virtual bool transmit(uint8_t byte) = 0;
+    virtual ModemInputs modemInputs() const = 0;
+    virtual void setModemOutputs(bool /*dtr*/, bool /*rts*/) {}
+    virtual void setLineFormat(const LineFormat& /*format*/) {}
+    // The descriptors the machine should wake for when it sleeps.
+    virtual void addPollFds(std::vector<struct pollfd>& /*fds*/) {}
+    // The host hung up (SIGHUP): the carrier falls for good.
+    virtual void hangUp() = 0;
+    // For messages: "standard input/output", "/dev/ttyS0", ...
+    virtual std::string name() const = 0;
+};
+
+// A descriptor that always polls readable: a sleeping machine wakes at once while an endpoint holds
+// bytes the UART has not taken yet.
+class ReadyFd {
+  public:
+    ReadyFd();
+    ~ReadyFd();
+    ReadyFd(const ReadyFd&) = delete;
+    ReadyFd& operator=(const ReadyFd&) = delete;
+    void addTo(std::vector<struct pollfd>& fds) const;
+
+  private:
+    int fd_ = -1;
+};
+
+// The in-memory line for tests: the test plays the caller and the modem.
+class MemoryEndpoint final : public LineEndpoint {
+  public:
+    MemoryEndpoint();
+
+    // The caller types: the bytes wait here until the UART's RBR is free, so none is lost.
+    void feed(std::string_view bytes);
+    // The bytes arrive at line speed whether RBR was read or not (overrun when it was not).
+    void feedWire(std::string_view bytes);
+    std::size_t pendingInput() const { return buffered_.size() + wire_.size(); }
+
+    // What the door sent so far; takeSent() also forgets it.
+    const std::string& sent() const { return sent_; }
+    std::string takeSent();
+
+    // The host takes at most this many more bytes before it is full (back-pressure) ...
+    void setHostRoom(std::size_t bytes);
+    // ... or any amount (the default).
+    void unlimitedHostRoom();
+
+    void setCts(bool on) { inputs_.cts = on; }
+    void setDsr(bool on) { inputs_.dsr = on; }
+    void setRi(bool on) { inputs_.ri = on; }
+    void setDcd(bool on) { inputs_.dcd = on; }
+    // The line cannot be opened: the UART reads as absent.
+    void failToAttach() { failAttach_ = true; }
+
+    bool dtr() const { return dtr_; }
+    bool rts() const { return rts_; }
+    const LineFormat& format() const { return format_; }
+    bool attached() const { return attached_; }
+    int formatChanges() const { return formatChanges_; }
+
+    bool attach() override;
+    void detach() override { attached_ = false; }
+    bool receive(uint8_t& byte) override;
+    bool receiveUnbuffered(uint8_t& byte) override;
+    bool transmit(uint8_t byte) override;
+    ModemInputs modemInputs() const override { return inputs_; }
+    void setModemOutputs(bool dtr, bool rts) override;
+    void setLineFormat(const LineFormat& format) override;
+    void addPollFds(std::vector<struct pollfd>& fds) override;
+    void hangUp() override { inputs_.dcd = false; }
+    std::string name() const override { return "in-memory line"; }
+
+  private:
+    std::deque<uint8_t> buffered_;
+    std::deque<uint8_t> wire_;
+    std::string sent_;
+    bool limited_ = false;
+    std::size_t room_ = 0;
+    ModemInputs inputs_;
+    bool dtr_ = false, rts_ = false;
+    LineFormat format_;
+    int formatChanges_ = 0;
+    bool attached_ = false;
+    bool failAttach_ = false;
+    ReadyFd ready_;
+};
+
+// Fits the UARTs the sysop configured for this run (see docs/serial-lines.md): COM1-COM4 at their
+// usual addresses, each backed by the line its GH_COMn variable names, standard input/output when
+// unset. Called by the machine when it runs with host serial lines.
+void fitConfiguredUarts(Machine& machine);
+
+// One port's configuration, as read from the environment.
+struct LineSetting {
+    std::string spec;  // "stdio", "fd:N", "fd:N,M", a device path, or "none"
+    uint16_t base = 0;
+    int irq = 0;
+};
+// COM1-COM4 with the variables applied. getenv is the lookup (tests pass their own).
+std::vector<LineSetting> configuredLines(const std::function<const char*(const char*)>& getenv);
+// The endpoint a spec names; null for "none" or a spec that is not understood (said on stderr).
+std::shared_ptr<LineEndpoint> makeEndpoint(Machine& machine, const std::string& spec);
+
+}  // namespace pc
