@@ -1,0 +1,95 @@
+// Drop files the door cannot trust end the run before any port is opened: a missing file with the
+// BBS's message and exit code 0; a short file or a number that does not fit its field with a
+// message naming the file and the line, exit code 1.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "door/startup.h"
+#include "tests/door/test_dropfile_samples.h"
+#include "tests/door/test_dropfile_world.h"
+
+namespace {
+
+using dropworld::DropWorld;
+using dropworld::exitCodeOf;
+
+std::vector<std::string> firstLines(std::vector<std::string> lines, std::size_t n) {
+    lines.resize(n);
+    return lines;
+}
+
+struct BadFile {
+    const char* name;
+    const char* file;
+    std::string bytes;
+    const char* options;
+    const char* mentions;  // what the message names besides the file
+};
+
+class UntrustedDropFiles : public DropWorld, public ::testing::WithParamInterface<BadFile> {};
+
+TEST_P(UntrustedDropFiles, EndTheRunNamingFileAndLine) {
+    const BadFile& bad = GetParam();
+    prepare(bad.file, bad.bytes, bad.options);
+    ::testing::internal::CaptureStderr();
+    const int code = exitCodeOf([] { lk::startDoor(); });
+    const std::string err = ::testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(code, 1);
+    EXPECT_NE(err.find(bad.file), std::string::npos) << err;
+    EXPECT_NE(err.find(bad.mentions), std::string::npos) << err;
+    EXPECT_NE(screenText().find(bad.mentions), std::string::npos);
+    // The caller's password is no part of any message.
+    EXPECT_EQ(err.find("SECRET"), std::string::npos);
+    EXPECT_EQ(err.find("PASSWD"), std::string::npos);
+    EXPECT_FALSE(anyLineTouched());
+    EXPECT_EQ(get(bad.file), bad.bytes);  // nothing written back
+}
+
+using dropworld::crlf;
+using namespace dropsamples;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UntrustedDropFiles,
+    ::testing::Values(
+        BadFile{"DoorSysOfTwentyLines", "DOOR.SYS", crlf(firstLines(doorSysLines(), 20)), "",
+                "line 21"},
+        BadFile{"DoorSysTimesOnPast16Bits", "DOOR.SYS", doorSys({{16, "70000"}}), "", "line 16"},
+        BadFile{"DoorSysSpeedPast32Bits", "DOOR.SYS", doorSys({{2, "9999999999"}}), "", "line 2"},
+        BadFile{"DorinfoOfElevenLines", "DORINFO1.DEF", crlf(firstLines(dorinfoLines(), 11)), "",
+                "line 12"},
+        BadFile{"DorinfoSpeedWithoutBlank", "DORINFO1.DEF", dorinfo({{5, "2400"}}), "", "line 5"},
+        BadFile{"CallInfoOfTwentyEightLines", "CALLINFO.BBS", crlf(firstLines(callInfoLines(), 28)),
+                "", "line 29"},
+        BadFile{"CallInfoUploadsBelow16Bits", "CALLINFO.BBS", callInfo({{25, "-40000"}}), "",
+                "line 25"},
+        BadFile{"EmptyDoorSys", "DOOR.SYS", "", "", "line 1"},
+        BadFile{"Pcb14ShortRecord", "PCBOARD.SYS", pcb14().bytes().substr(0, 100), "", "128"},
+        BadFile{"Pcb12ShortRecord", "PCBOARD.SYS", pcb12().bytes().substr(0, 127), "PCB122", "128"},
+        BadFile{"Pcb12TimeNotANumber", "PCBOARD.SYS", pcb12().text(76, "\xFF\xFF\xFF\x7F").bytes(),
+                "PCB121", "minutes"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DropWorld, MissingDropFileEndsWithTheBbsMessage) {
+    prepare("DOOR.SYS", dropsamples::doorSys());
+    std::filesystem::remove(file("DOOR.SYS"));
+    put("GAME.CFG", crlf({"door.sys", "Gravewood BBS", "Sam", "Sysop"}));
+    ::testing::internal::CaptureStderr();
+    const int code = exitCodeOf([] { lk::startDoor(); });
+    const std::string err = ::testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(code, 0);
+    // The path as start-up holds it, upper-cased, in light red on black.
+    const std::string message = "Could not find ( DOOR.SYS )!";
+    const std::string screen = screenText();
+    const std::size_t at = screen.find(message);
+    ASSERT_NE(at, std::string::npos) << screen;
+    const int row = static_cast<int>(std::count(screen.begin(), screen.begin() + at, '\n'));
+    EXPECT_EQ(pcm().screenAttribute(row, 0), 0x0C);
+    EXPECT_NE(err.find(message), std::string::npos);
+    EXPECT_FALSE(anyLineTouched());
+    EXPECT_FALSE(std::filesystem::exists(file("DOOR.SYS")));
+}
+
+}  // namespace

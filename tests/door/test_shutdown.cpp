@@ -1,0 +1,156 @@
+// The door shutdown: the closing sequence to the caller and the sysop, the drop file written back,
+// the port released and exit code 0, also when the carrier drops during the closing pauses or the
+// BBS's file is gone.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "door/shutdown.h"
+#include "platform/Dos.h"
+#include "platform/DosApi.h"
+#include "tests/door/test_dropfile_samples.h"
+#include "tests/door/test_dropfile_world.h"
+
+namespace {
+
+using dropworld::crlf;
+using dropworld::exitCodeOf;
+
+class Shutdown : public dropworld::DropWorld {
+  protected:
+    // A remote DOOR.SYS caller on COM2 at 9600 with 60 minutes.
+    void startRemote() { start("DOOR.SYS", dropsamples::doorSys()); }
+
+    int closeDoor(std::string* err = nullptr) {
+        ::testing::internal::CaptureStderr();
+        const int code = exitCodeOf([] { lk::closeDoor(); });
+        const std::string captured = ::testing::internal::GetCapturedStderr();
+        if (err) *err = captured;
+        return code;
+    }
+
+    std::vector<std::string> fileLines(const std::string& name) {
+        std::vector<std::string> lines;
+        const std::string text = get(name);
+        for (std::size_t at = 0; at < text.size();) {
+            const std::size_t end = text.find("\r\n", at);
+            lines.push_back(text.substr(at, end - at));
+            at = end == std::string::npos ? text.size() : end + 2;
+        }
+        return lines;
+    }
+
+    static std::size_t count(const std::string& text, const std::string& what) {
+        std::size_t n = 0;
+        for (std::size_t at = text.find(what); at != std::string::npos;
+             at = text.find(what, at + 1))
+            ++n;
+        return n;
+    }
+};
+
+TEST_F(Shutdown, RemoteCallerSeesTheClosingSequenceAndGetsTheFileBack) {
+    startRemote();
+    line(2).takeSent();
+    const int64_t before = clock().nowMs();
+    EXPECT_EQ(closeDoor(), 0);
+
+    const std::string sent = line(2).sent();
+    const std::size_t closing = sent.find("Closing Door ");
+    const std::size_t click = sent.find("Click!");
+    const std::size_t returning = sent.find("Returning you to Gravewood BBS ");
+    ASSERT_NE(closing, std::string::npos) << sent;
+    ASSERT_NE(click, std::string::npos) << sent;
+    ASSERT_NE(returning, std::string::npos) << sent;
+    EXPECT_LT(closing, click);
+    EXPECT_LT(click, returning);
+    EXPECT_EQ(count(sent.substr(closing, click - closing), ". "), 3u);
+    EXPECT_NE(sent.find("Please wait "), std::string::npos);
+    // Three pauses, each to the clock's next whole second.
+    EXPECT_GE(clock().nowMs() - before, 2000);
+    EXPECT_LE(clock().nowMs() - before, 3000);
+
+    const auto lines = fileLines("DOOR.SYS");
+    ASSERT_EQ(lines.size(), 31u);
+    EXPECT_EQ(lines[0], "COM2:");
+    EXPECT_EQ(lines[18], " 60 ");
+    EXPECT_FALSE(line(2).dtr());  // the port is given back
+    EXPECT_NE(screenText().find("Click!"), std::string::npos);
+}
+
+TEST_F(Shutdown, LocalCallShowsTheSequenceLocallyAndWritesNothing) {
+    start("DOOR.SYS", dropsamples::doorSys({{1, "COM0:"}}));
+    d().bbsType = "LOCAL";
+    const std::string bbs = get("DOOR.SYS");
+    EXPECT_EQ(closeDoor(), 0);
+    const std::string screen = screenText();
+    EXPECT_NE(screen.find("Closing Door . . . Click!"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("Returning you to Gravewood BBS . . . Please wait . . ."),
+              std::string::npos)
+        << screen;
+    EXPECT_EQ(get("DOOR.SYS"), bbs);
+    EXPECT_FALSE(anyLineTouched());
+}
+
+TEST_F(Shutdown, CarrierDropDuringThePausesEndsThroughTheSecondRun) {
+    startRemote();
+    line(2).takeSent();
+    line(2).setDcd(false);
+    EXPECT_EQ(closeDoor(), 0);
+
+    const std::string sent = line(2).sent();
+    EXPECT_EQ(sent.find("Click!"), std::string::npos) << sent;
+    EXPECT_NE(screenText().find("Carrier Dropped..."), std::string::npos);
+    EXPECT_EQ(d().portSpeed, 1);
+    const auto lines = fileLines("DOOR.SYS");
+    ASSERT_EQ(lines.size(), 31u);  // the second run wrote the file back
+    EXPECT_EQ(lines[0], "COM2:");
+    EXPECT_EQ(lines[1], " 9600 ");
+    EXPECT_FALSE(std::filesystem::exists(file("DOOR.SY$")));
+}
+
+TEST_F(Shutdown, VanishedDropFileStillEndsTheDoor) {
+    startRemote();
+    std::filesystem::remove(file("DOOR.SYS"));
+    std::string err;
+    EXPECT_EQ(closeDoor(&err), 0);
+    EXPECT_FALSE(std::filesystem::exists(file("DOOR.SYS")));
+    EXPECT_FALSE(std::filesystem::exists(file("DOOR.SY$")));
+    EXPECT_NE(err.find("not written back"), std::string::npos) << err;
+    EXPECT_NE(screenText().find("not written back"), std::string::npos);
+    EXPECT_FALSE(line(2).dtr());
+}
+
+TEST_F(Shutdown, ShrunkDropFileIsLeftToTheBbs) {
+    startRemote();
+    const std::string shrunk = crlf({"COM2:", "9600", "8", "3", "N", "Y"});
+    put("DOOR.SYS", shrunk);
+    std::string err;
+    EXPECT_EQ(closeDoor(&err), 0);
+    EXPECT_EQ(get("DOOR.SYS"), shrunk);
+    EXPECT_NE(err.find("ends after line 6"), std::string::npos) << err;
+    EXPECT_EQ(err.find("SECRET"), std::string::npos);
+}
+
+TEST_F(Shutdown, BusyMarkerRemovedAndSharingRetryPutBack) {
+    start("DOOR.SYS", dropsamples::doorSys({{1, "COM0:"}}), "NETWORK");
+    put("NODE1.BSY", "busy");
+    d().busyFileCreated = 1;
+    d().busyFileName = "NODE1.BSY";
+    pc::dos::setSharingRetry(5, 2);
+    EXPECT_EQ(closeDoor(), 0);
+    EXPECT_FALSE(std::filesystem::exists(file("NODE1.BSY")));
+    EXPECT_EQ(pcm().dos().sharingRetries(), 3);
+    EXPECT_EQ(pcm().dos().sharingDelay(), 1);
+}
+
+TEST_F(Shutdown, MarkerOfAnotherNodeStays) {
+    start("DOOR.SYS", dropsamples::doorSys({{1, "COM0:"}}));
+    put("NODE1.BSY", "busy");
+    d().busyFileCreated = 0;
+    d().busyFileName = "NODE1.BSY";
+    EXPECT_EQ(closeDoor(), 0);
+    EXPECT_TRUE(std::filesystem::exists(file("NODE1.BSY")));
+}
+
+}  // namespace

@@ -1,0 +1,289 @@
+// Each write-back by bytes against what the BBS wrote: the fields the call changed, the lines
+// carried as the BBS wrote them, and the file replaced whole.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "door/dropfile_io.h"
+#include "door/dropfiles.h"
+#include "tests/door/test_dropfile_samples.h"
+#include "tests/door/test_dropfile_world.h"
+
+namespace {
+
+using dropsamples::Lines;
+using dropworld::crlf;
+
+class WriteBack : public dropworld::DropWorld {
+  protected:
+    // The caller has been on for this many minutes when the door ends.
+    void minutesOn(int minutes) { clock().advanceSeconds(60.0 * minutes); }
+
+    static std::vector<std::string> linesOf(const std::string& text) {
+        std::vector<std::string> lines;
+        std::size_t at = 0;
+        while (at < text.size()) {
+            const std::size_t end = text.find("\r\n", at);
+            lines.push_back(text.substr(at, end - at));
+            at = end == std::string::npos ? text.size() : end + 2;
+        }
+        return lines;
+    }
+};
+
+TEST_F(WriteBack, Pcb14ChatCreditSwitchesAndFlags) {
+    // A record with bytes after it (an extended PCBOARD.SYS): only record 1's fields change.
+    const std::string bbs = dropsamples::pcb14().text(125, "0").bytes() + "EXTENDED PART";
+    start("PCBOARD.SYS", bbs);
+    d().timeAdjustment = 10;  // ten minutes of chat
+    d().displayOn = 0;
+    d().pageBell = 0;
+    d().callerAlarm = -1;
+    d().sysopNext = -1;
+    d().exitToDos = -1;
+    d().caller.lastMessageRead = 23456;
+    lk::writeBackPcb14();
+
+    std::string expected = bbs;
+    expected.replace(0, 9, "0 0 0 -1X");  // the switches, then "X" over "N"
+    const int16_t credit = 17;
+    std::memcpy(&expected[78], &credit, 2);
+    const int32_t lastRead = 23456;
+    std::memcpy(&expected[121], &lastRead, 4);
+    EXPECT_EQ(get("PCBOARD.SYS"), expected);
+    EXPECT_FALSE(std::filesystem::exists(file("PCBOARD.SY$")));
+}
+
+struct FlagCase {
+    float sysopNext, exitToDos;
+    char pcb14;
+    const char* pcb12;
+};
+
+class SysopFlag : public WriteBack, public ::testing::WithParamInterface<FlagCase> {};
+
+TEST_P(SysopFlag, BothLayouts) {
+    const FlagCase& c = GetParam();
+    start("PCBOARD.SYS", dropsamples::pcb14().text(125, "0").text(8, "Q").bytes());
+    d().sysopNext = c.sysopNext;
+    d().exitToDos = c.exitToDos;
+    lk::writeBackPcb14();
+    EXPECT_EQ(get("PCBOARD.SYS")[8], c.pcb14);
+
+    put("PCBOARD.SYS", dropsamples::pcb12().text(8, "QQ").bytes());
+    d().bbsType = "PCB122";
+    lk::writeBackPcb12();
+    EXPECT_EQ(get("PCBOARD.SYS").substr(8, 2), c.pcb12);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SysopFlag,
+                         ::testing::Values(FlagCase{0, 0, ' ', "  "}, FlagCase{-1, 0, 'N', "N "},
+                                           FlagCase{0, -1, 'X', "X "}, FlagCase{-1, -1, 'X', "X "},
+                                           // A value the door does not know leaves the BBS's.
+                                           FlagCase{1, 0, 'Q', "QQ"}));
+
+TEST_F(WriteBack, Pcb12OutOfTimeWritesTheAdjustmentOnly) {
+    const std::string bbs = dropsamples::pcb12().text(10, "LOCL").bytes();
+    start("PCBOARD.SYS", bbs, "PCB122");
+    minutesOn(45);  // 30 minutes were left
+    d().timeAdjustment = 2;
+    lk::writeBackPcb12();
+
+    std::string expected = bbs;
+    expected.replace(0, 10, "-10 0 -1  ");
+    const float seconds = 2;
+    std::memcpy(&expected[76], &seconds, 4);
+    EXPECT_EQ(get("PCBOARD.SYS"), expected);
+    EXPECT_EQ(d().minutesLeft, 0);
+}
+
+TEST_F(WriteBack, Pcb12SecondsLeft) {
+    start("PCBOARD.SYS", dropsamples::pcb12().text(10, "LOCL").bytes(), "PCB121");
+    minutesOn(20);
+    lk::writeBackPcb12();
+    float seconds = 0;
+    std::memcpy(&seconds, get("PCBOARD.SYS").data() + 76, 4);
+    EXPECT_EQ(seconds, 600);
+    EXPECT_EQ(d().minutesLeft, 10);
+}
+
+TEST_F(WriteBack, DoorSysLineByLine) {
+    start("DOOR.SYS", dropsamples::doorSys({{1, "COM0:"}}));
+    minutesOn(15);
+    d().printerOn = -1;
+    lk::writeBackDoorSys();
+    const std::string expected =
+        "COM0:\r\n"
+        " 9600 \r\n"
+        " 8 \r\n"
+        " 3 \r\n"
+        "N\r\n"
+        "Y\r\nY\r\nY\r\nN\r\n"
+        "ALICE SMITH\r\n"
+        "Springfield, IL         \r\n"
+        "555-123-4567 \r\n"
+        "555-765-4321 \r\n"
+        "SECRET      \r\n"
+        " 110 \r\n"
+        " 42 \r\n"
+        "01-14-26            \r\n"
+        " 2700 \r\n"
+        " 45 \r\n"
+        "GR\r\n"
+        " 24 \r\n"
+        "Y\r\n" +
+        ("1" + std::string(49, ' ') + "\r\n") +
+        " 2 \r\n"
+        "12-31-26  \r\n"
+        " 17 \r\n"
+        "Z    \r\n"
+        " 5 \r\n"
+        " 7 \r\n"
+        " 250 \r\n"
+        " 1000 \r\n";
+    EXPECT_EQ(get("DOOR.SYS"), expected);
+    EXPECT_FALSE(std::filesystem::exists(file("DOOR.SY$")));
+}
+
+struct GraphicsCase {
+    const char* dataBitsLine;
+    float graphicsMode;
+    const char* line20;
+};
+
+class DoorSysLine20 : public WriteBack, public ::testing::WithParamInterface<GraphicsCase> {};
+
+TEST_P(DoorSysLine20, ByGraphicsAndDataBits) {
+    start("DOOR.SYS", dropsamples::doorSys({{1, "COM0:"}, {3, GetParam().dataBitsLine}}));
+    d().graphicsMode = GetParam().graphicsMode;
+    lk::writeBackDoorSys();
+    const auto lines = linesOf(get("DOOR.SYS"));
+    ASSERT_EQ(lines.size(), 31u);
+    EXPECT_EQ(lines[19], GetParam().line20);
+    EXPECT_EQ(lines[20], " 24 ");  // the page length stays on line 21
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DoorSysLine20,
+                         ::testing::Values(GraphicsCase{"8", 1, "GR"}, GraphicsCase{"7", 0, "7E"},
+                                           GraphicsCase{"8", 0, "NG"},
+                                           // Modes beyond 0 and 1 still give the line.
+                                           GraphicsCase{"8", 3, "GR"}, GraphicsCase{"5", 0, "NG"}));
+
+TEST_F(WriteBack, DoorSysKeepsTheLinesAfter31) {
+    // A 52-line file in LF: the door's 31 lines are written fresh, the BBS's later lines stay.
+    std::string lf;
+    for (const auto& text :
+         dropsamples::doorSysLines({{1, "COM0:"}, {32, "10/05/78"}, {33, "C:\\BBS\\"}, {52, "1"}}))
+        lf += text + "\n";
+    start("DOOR.SYS", lf);
+    lk::writeBackDoorSys();
+    const auto lines = linesOf(get("DOOR.SYS"));
+    ASSERT_EQ(lines.size(), 52u);
+    EXPECT_EQ(lines[30], " 1000 ");
+    EXPECT_EQ(lines[31], "10/05/78");
+    EXPECT_EQ(lines[32], "C:\\BBS\\");
+    EXPECT_EQ(lines[33], "");
+    EXPECT_EQ(lines[51], "1");
+}
+
+TEST_F(WriteBack, CallInfoLineByLine) {
+    start("CALLINFO.BBS", dropsamples::callInfo({{11, "ELEVEN, AS WRITTEN"}, {28, "LOCAL"}}));
+    minutesOn(15);
+    lk::writeBackCallInfo();
+    const std::string expected =
+        "JOHN DOE\r\n"
+        " 3 \r\n"
+        "Portland, ME            \r\n"
+        " 30 \r\n"
+        " 40 \r\n"
+        "COLOR\r\n"
+        "PASSWD      \r\n"
+        " 12 \r\n"
+        " 1 \r\n"
+        "14:05\r\n"
+        "ELEVEN, AS WRITTEN\r\n" +
+        ("4" + std::string(49, ' ') + "\r\n") +
+        " 0 \r\n"
+        " 0 \r\n"
+        " 2048 \r\n"
+        " 100 \r\n"
+        "207-555-0100 \r\n"
+        "01-10-26            \r\n"
+        "EXPERT\r\n"
+        "Z    \r\n"
+        "TWENTYONE \r\n"
+        " 99 \r\n"
+        " 24 \r\n"
+        " 0 \r\n"
+        " 3 \r\n"
+        " 4 \r\n"
+        " 8\r\n"
+        "LOCAL\r\n"
+        "COM1\r\n"
+        "LINE 30\r\n"
+        "LINE 31\r\n";
+    EXPECT_EQ(get("CALLINFO.BBS"), expected);
+}
+
+TEST_F(WriteBack, CallInfoRemoteNoviceSevenBitsAndEveryLaterLine) {
+    Lines changes = {{28, "LOCAL"}, {27, "7"}, {6, "MONO"}, {19, "NOVICE"}};
+    for (int n = 30; n <= 45; ++n) changes[n] = "KEPT " + std::to_string(n);
+    start("CALLINFO.BBS", dropsamples::callInfo(changes));
+    d().portSpeed = 19200;  // as a remote call would end
+    lk::writeBackCallInfo();
+    const auto lines = linesOf(get("CALLINFO.BBS"));
+    ASSERT_EQ(lines.size(), 45u);
+    EXPECT_EQ(lines[5], "MONO");
+    EXPECT_EQ(lines[18], "NOVICE");
+    EXPECT_EQ(lines[26], " 7");
+    EXPECT_EQ(lines[27], "REMOTE");
+    for (int n = 30; n <= 45; ++n) EXPECT_EQ(lines[n - 1], "KEPT " + std::to_string(n));
+}
+
+TEST_F(WriteBack, DorinfoKeepsItsLinesAndReformatsNumbers) {
+    std::string lf;
+    for (const auto& text : dropsamples::dorinfoLines({{5, "0 BAUD,N,8,1"}, {6, "0"}, {10, "1"}}))
+        lf += text + "\n";
+    start("DORINFO1.DEF", lf);
+    minutesOn(5);
+    d().caller.securityLevel = 60;
+    lk::writeBackDorinfo();
+    const std::string expected =
+        "GRAVE BBS\r\n"
+        "SAM\r\n"
+        "SYSOP\r\n"
+        "COM1\r\n"
+        "0 BAUD,N,8,1\r\n"
+        " 0 \r\n"
+        "JANE\r\n"
+        "DOE\r\n"
+        "Salem, OR               \r\n"
+        " 1 \r\n"
+        " 60 \r\n"
+        " 40 \r\n";
+    EXPECT_EQ(get("DORINFO1.DEF"), expected);
+}
+
+TEST_F(WriteBack, ShrunkOrVanishedFileIsLeftAsItIs) {
+    start("DOOR.SYS", dropsamples::doorSys({{1, "COM0:"}}));
+    const std::string shrunk = crlf({"COM0:", "0", "8"});
+    put("DOOR.SYS", shrunk);
+    EXPECT_THROW(lk::writeBackDoorSys(), lk::DropFileFault);
+    EXPECT_EQ(get("DOOR.SYS"), shrunk);
+
+    std::filesystem::remove(file("DOOR.SYS"));
+    EXPECT_ANY_THROW(lk::writeBackDoorSys());
+    EXPECT_FALSE(std::filesystem::exists(file("DOOR.SYS")));
+    EXPECT_FALSE(std::filesystem::exists(file("DOOR.SY$")));
+}
+
+TEST(SideFileName, BesideTheDropFile) {
+    EXPECT_EQ(lk::sideFileName("C:\\PCB\\PCBOARD.SYS"), "C:\\PCB\\PCBOARD.SY$");
+    EXPECT_EQ(lk::sideFileName("/bbs/node1/DORINFO1.DEF"), "/bbs/node1/DORINFO1.DE$");
+    EXPECT_EQ(lk::sideFileName("DROPFILE"), "DROPFILE.$$$");
+    EXPECT_EQ(lk::sideFileName("..\\NODE.2\\DROP"), "..\\NODE.2\\DROP.$$$");
+    EXPECT_EQ(lk::sideFileName("DOOR.SY$"), "DOOR.SY#");
+}
+
+}  // namespace
