@@ -23,26 +23,35 @@ class IoBus {
     IoDevice* deviceAt(uint16_t port) const { return map_[port]; }
 
     // Each access first lets pending interrupts in (the machine's check), as the CPU would between
-    // instructions. A plain function pointer keeps the check cheap on this hot path.
+    // instructions; a request the access itself raised (an EOI that uncovers the next, a register
+    // write that raises a line) is taken right after it. A plain function pointer and a flag keep
+    // this hot path cheap.
     uint8_t inb(uint16_t port) {
         if (check_) check_(checkContext_);
         IoDevice* d = map_[port];
-        return d ? d->read(port) : 0xFF;
+        const uint8_t value = d ? d->read(port) : 0xFF;
+        if (attention_ && *attention_) check_(checkContext_);
+        return value;
     }
     void outb(uint16_t port, uint8_t value) {
         if (check_) check_(checkContext_);
         if (IoDevice* d = map_[port]) d->write(port, value);
+        if (attention_ && *attention_) check_(checkContext_);
     }
 
-    void setAccessCheck(AccessCheck check, void* context) {
+    // attention: a flag that, while set, asks for the check after an access too (the interrupt
+    // controller's "request pending").
+    void setAccessCheck(AccessCheck check, void* context, const bool* attention = nullptr) {
         check_ = check;
         checkContext_ = context;
+        attention_ = check ? attention : nullptr;
     }
 
   private:
     std::vector<IoDevice*> map_;  // 65536 entries
     AccessCheck check_ = nullptr;
     void* checkContext_ = nullptr;
+    const bool* attention_ = nullptr;
 };
 
 }  // namespace pc

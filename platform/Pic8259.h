@@ -63,6 +63,7 @@ class Pic8259Pair : public IoDevice {
     }
     // Whether a request could be taken now (what the CPU's INTR line shows). Cheap.
     bool interruptPending() const { return pending_; }
+    const bool* pendingFlag() const { return &pending_; }
     // INTA: the vector of the highest-priority deliverable request, now in service; -1 when none.
     int acknowledge();
 
