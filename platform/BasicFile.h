@@ -3,8 +3,18 @@
 // written with CR LF; random files of fixed-length records by number; binary files by position.
 // Every failure raises FileError with the sysop's message and the file's name:
 // "File not found", "Path not found", "Permission denied", "Input past end of file",
-// "Disk full", "Bad record number", "Bad file number", "File already open", "Too many files".
+// "Disk full", "Bad record number", "Bad file number", "File already open", "Too many files",
+// "Bad file name", "Bad file mode", "Bad record length", "Device I/O error", "Disk not ready",
+// "File already exists".
+//
+// Sequential files are buffered: what is printed reaches the file when the buffer fills, at
+// close, and at the latest when the process ends (however it ends). Random and binary files go
+// to DOS at every call, so other nodes see each record as it is written. In an input file a
+// Ctrl-Z (1Ah) ends the data, as DOS text files end.
+#include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 
 namespace pc {
@@ -19,6 +29,7 @@ namespace files {
 int freeFile();
 void open(int number, const std::string& name, FileMode mode,
           FileShare share = FileShare::Compatibility, int recordLength = 128);
+// Closing a number that is not open does nothing, as CLOSE does.
 void close(int number);
 void closeAll();
 bool isOpen(int number);
@@ -27,10 +38,12 @@ const std::string& nameOf(int number);
 // Sequential input. A line ends at CR LF, a lone CR or a lone LF; a final line without an end
 // counts. Reading past the end raises "Input past end of file".
 std::string lineInput(int number);
-// Items: blanks and tabs skipped; a quoted item runs to the next quote; any other text item runs
-// to the next comma or line end, trailing blanks dropped. The separator after it is consumed.
+// Items: blanks and tabs skipped; a quoted item runs to the next quote (or the line end); any
+// other text item runs to the next comma or line end, trailing blanks dropped; a line end where
+// an item starts gives an empty item. The separator after it is consumed.
 std::string inputText(int number);
-// A number item: ends at a blank, a comma or the line end; converted by numberFromText.
+// A number item: blanks, tabs and line ends before it skipped; ends at a blank, a comma or the
+// line end; converted by numberFromText. Blanks after it, then a comma or line end, are consumed.
 double inputNumber(int number);
 bool eof(int number);
 
@@ -38,7 +51,9 @@ bool eof(int number);
 void print(int number, const std::string& text);
 void printLine(int number, const std::string& text);
 
-// Random files: record numbers from 1; a record read past the end comes back as zero bytes.
+// Random files: record numbers from 1; a record read past the end comes back as zero bytes. A
+// record put shorter than the record length is filled with zero bytes; a longer one is refused
+// ("Bad record length").
 void getRecord(int number, int32_t record, std::string& buffer);
 void putRecord(int number, int32_t record, const std::string& buffer);
 
@@ -46,8 +61,35 @@ void putRecord(int number, int32_t record, const std::string& buffer);
 std::string getBytes(int number, int64_t position, int count);
 void putBytes(int number, int64_t position, const std::string& bytes);
 
-int64_t lengthOf(int number);  // LOF
-uint16_t handleOf(int number);  // the DOS handle behind a file number
+int64_t lengthOf(int number);   // LOF
+uint16_t handleOf(int number);  // the DOS handle behind a file number (its output written first)
+
+// KILL: deletes the files a name or a wildcard pattern names ("File not found" when none,
+// "Permission denied" when one is open or read-only).
+void kill(const std::string& pattern);
 
 }  // namespace files
+
+// The program's table of file numbers, kept by the machine's DOS.
+class BasicFileTable {
+  public:
+    struct Entry {
+        std::string name;
+        FileMode mode = FileMode::Input;
+        uint16_t handle = 0;
+        int recordLength = 128;
+        std::string in;  // read ahead
+        size_t inPos = 0;
+        bool hostEnd = false;  // the handle has nothing more to read
+        std::string out;       // printed, not yet written
+        bool lastShort = false;
+    };
+    std::array<std::unique_ptr<Entry>, 256> entries;
+
+    // At the end of the process: what is buffered goes to the files, errors unreported.
+    void flushAllQuietly();
+    // The same, through a writer of the caller's (the DOS as it is being taken down).
+    void flushInto(const std::function<void(uint16_t handle, const std::string& bytes)>& write);
+};
+
 }  // namespace pc

@@ -1,0 +1,177 @@
+#pragma once
+// The DOS of the emulated PC: the default handlers of int 21h, 20h, 2Fh and 24h. Files are host
+// files in the working directory; names resolve case-insensitively; sharing modes are kept by
+// host locks so that two processes behave as two DOS nodes under SHARE.
+//
+// int 21h functions served: 00h, 19h, 1Ah, 25h, 2Ah, 2Ch, 2Fh, 30h, 35h, 3Ch-42h, 43h, 44h (00h,
+// 0Bh), 4B00h, 4Ch, 4Dh, 4Eh, 4Fh, 56h, 57h, 59h, 5Bh, 6Ch. Anything else: carry, AX = 1.
+//
+// Where this DOS differs from the one it stands in for:
+//  - 41h (delete) takes wildcards, deleting every match (error 2 when none matches), as the door
+//    deletes "case*.*".
+//  - 56h (rename) replaces an existing target in one step (the file layer's safe replacement);
+//    renaming onto a directory or a file that is open is refused (5, 32).
+//  - A full disk shows as a short write (AX < CX, no carry), as DOS reports it; an I/O error or a
+//    read-only file system is a critical error through int 24h.
+//  - Compatibility-mode opens: for reading they share like deny-write (other nodes may read the
+//    file too), for writing like deny-all; all compatibility opens of one process share freely.
+//  - Leading and trailing blanks of a name are not part of it ("GAME.CFG " is GAME.CFG).
+#include <cstdint>
+#include <ctime>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/Cpu.h"
+
+struct stat;
+
+namespace pc {
+
+class Machine;
+class BasicFileTable;
+
+class Dos {
+  public:
+    explicit Dos(Machine& machine);
+    ~Dos();
+    Dos(const Dos&) = delete;
+    Dos& operator=(const Dos&) = delete;
+
+    // Registers the default handlers of int 21h, 20h, 2Fh and 24h and points the vectors at them.
+    void installVectors();
+    FarPtr int21Handler() const { return int21_; }
+
+    // The host directory that stands for the current directory of drive C:.
+    const std::string& workingDirectory() const { return workingDirectory_; }
+
+    // The transfer area the DOS wrappers marshal through: slots of kTransferSlotSize bytes from
+    // kTransferSegment, one per nesting level (a hook on 21h may itself call DOS).
+    static constexpr uint16_t kTransferSegment = 0x9000;
+    static constexpr uint16_t kTransferSlotParagraphs = 0x0400;  // 16 KB
+    static constexpr int kTransferSlots = 4;
+    static constexpr uint16_t kNameOffset = 0x0000;    // ASCIIZ, 256 bytes
+    static constexpr uint16_t kName2Offset = 0x0100;   // ASCIIZ, 256 bytes
+    static constexpr uint16_t kDtaOffset = 0x0200;     // 256 bytes (a name may be long)
+    static constexpr uint16_t kParamOffset = 0x0300;   // exec parameter block and command tail
+    static constexpr uint16_t kBufferOffset = 0x0400;  // data
+    static constexpr uint16_t kBufferSize = 0x3C00;
+    // The segment of a free slot; endTransfer gives it back.
+    uint16_t beginTransfer();
+    void endTransfer();
+
+    // The BASIC-style file numbers of the program (BasicFile.h).
+    BasicFileTable& basicFiles();
+
+    // Test hooks.
+    uint16_t sharingRetries() const { return sharingRetries_; }
+    uint16_t sharingDelay() const { return sharingDelay_; }
+    void setShareInstalled(bool installed) { shareInstalled_ = installed; }
+    // The next `times` host file operations fail with this errno (EIO, EROFS, ENOSPC, ...).
+    void injectHostError(int hostErrno, int times = 1) {
+        injectedErrno_ = hostErrno;
+        injectedTimes_ = times;
+    }
+    void setVolumeLabel(std::string label) { volumeLabel_ = std::move(label); }
+    int openHandleCount() const;
+    // The return code of the last child, as 4Dh gives it (AH type, AL code).
+    uint16_t childReturnCode() const { return childReturn_; }
+
+    // Resolves a DOS name to a host path: drive prefix dropped, backslashes as separators, each
+    // part matched exactly first and then in any case. `exists` tells whether the last part was
+    // found; a name that is not there keeps its last part as given. 0 or a DOS error (3, 2).
+    uint16_t resolve(const std::string& dosName, std::string& hostPath, bool& exists);
+
+  private:
+    struct OpenFile;
+    struct CompatGroup;
+    struct Search;
+    struct DirIndex;
+
+    void int21(Regs& r);
+    void int2F(Regs& r);
+
+    // Handle services.
+    void createFile(Regs& r, bool mustBeNew);
+    void openFile(Regs& r);
+    void extendedOpen(Regs& r);
+    uint16_t openPath(const std::string& dosName, uint8_t mode, int action, uint8_t attributes,
+                      uint16_t& handle, uint16_t& actionTaken);
+    void closeFile(Regs& r);
+    void readFile(Regs& r);
+    void writeFile(Regs& r);
+    void seekFile(Regs& r);
+    void deleteFile(Regs& r);
+    void renameFile(Regs& r);
+    void fileAttributes(Regs& r);
+    void fileTime(Regs& r);
+    void ioctl(Regs& r);
+    void exec(Regs& r);
+    void findFirst(Regs& r);
+    void findNext(Regs& r);
+    // Writes the next entry of a search from `position` into the DTA; false when none is left.
+    bool fillDta(uint32_t id, Search& s, uint32_t position);
+
+    OpenFile* fileFor(uint16_t handle);
+    uint16_t releaseHandle(uint16_t handle);
+    // Sharing: takes the locks of an open with this access and deny set on fd; 0 or 32.
+    uint16_t acquireSharing(int fd, bool accessRead, bool accessWrite, bool denyRead,
+                            bool denyWrite);
+    uint16_t acquireWithRetry(int fd, bool ar, bool aw, bool dr, bool dw);
+    bool anyoneHasOpen(const std::string& hostPath);
+
+    // A failed host call: errors that are critical go through int 24h. Returns the answer:
+    // 0 ignore, 1 retry, 3 fail (with `error` set to the DOS error), or the plain DOS error.
+    enum class Outcome { Ignore, Retry, Fail };
+    Outcome hostFailure(int hostErrno, bool writing, uint16_t& error);
+    bool injected(int& hostErrno);
+
+    uint16_t removeHostFile(const std::string& hostPath);
+    static uint8_t attributesOf(const std::string& hostPath, const struct stat& st);
+
+    // Name resolution and the directory indexes behind it.
+    DirIndex& indexFor(const std::string& dir, bool forceRebuild = false);
+    const std::string* findInDirectory(const std::string& dir, const std::string& name);
+    // A change this process makes to a directory keeps its index current: taken before the
+    // change, applied after it.
+    struct DirChange {
+        std::string dir, name;
+        bool fresh = false;
+    };
+    DirChange beforeChange(const std::string& hostPath);
+    void afterChange(const DirChange& change, bool added);
+    // Host paths of the entries a DOS pattern (wildcards in its last part) matches: files and
+    // the kinds `attributes` asks for.
+    uint16_t matchPattern(const std::string& pattern, uint8_t attributes,
+                          std::vector<std::string>& paths);
+    uint16_t startSearch(const std::string& pattern, uint8_t attributes, Search& s);
+    bool pathIsWorkingDirectory(const std::string& dir) const;
+
+    // Memory helpers.
+    std::string readAsciiz(uint16_t seg, uint16_t off, size_t limit = 255, bool* tooLong = nullptr);
+    void writeAsciiz(uint16_t seg, uint16_t off, const std::string& s);
+    void copyFromMemory(uint16_t seg, uint16_t off, void* dst, size_t n);
+    void copyToMemory(uint16_t seg, uint16_t off, const void* src, size_t n);
+
+    Machine& machine_;
+    std::string workingDirectory_;
+    FarPtr int21_, int20_, int2F_, int24_;
+    FarPtr dta_{kTransferSegment, kDtaOffset};
+    int transferDepth_ = 0;
+    std::vector<std::unique_ptr<OpenFile>> handles_;  // index = DOS handle
+    std::map<std::pair<uint64_t, uint64_t>, std::weak_ptr<CompatGroup>> compatGroups_;
+    std::map<uint32_t, std::unique_ptr<Search>> searches_;
+    uint32_t nextSearchId_ = 1;
+    std::unordered_map<std::string, std::unique_ptr<DirIndex>> dirIndexes_;
+    std::unique_ptr<BasicFileTable> basicFiles_;
+    uint16_t sharingRetries_ = 3, sharingDelay_ = 1;
+    bool shareInstalled_ = true;
+    int injectedErrno_ = 0, injectedTimes_ = 0;
+    std::string volumeLabel_;
+    uint16_t childReturn_ = 0;
+    uint16_t lastError_ = 0;
+};
+
+}  // namespace pc

@@ -1,0 +1,564 @@
+// The handle services: create, open (with the sharing modes), close, read, write, seek, delete,
+// rename, attributes and the file's date and time.
+//
+// Sharing modes are kept by open-file-description locks on four bytes far beyond any data: an
+// open holds a shared lock on "I read" and/or "I write" and on "I deny reading" and/or "I deny
+// writing". An open is refused (32) when what it does is denied by another open, or when it
+// denies what another open does: the rule SHARE applies between two nodes. The test and the
+// taking happen under a whole-file flock, so two processes cannot slip past each other.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+#include "platform/DosApi.h"
+#include "platform/DosInternal.h"
+#include "platform/Machine.h"
+
+namespace pc {
+
+using namespace pc::dos;
+
+namespace {
+
+constexpr off_t kLockBase = 0x7FFFFFFF00000000LL;
+enum LockByte { kReading = 0, kWriting = 1, kDenyingRead = 2, kDenyingWrite = 3 };
+
+bool heldByAnother(int fd, int byte) {
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = kLockBase + byte;
+    fl.l_len = 1;
+    if (fcntl(fd, F_OFD_GETLK, &fl) != 0) return false;  // cannot tell: no conflict
+    return fl.l_type != F_UNLCK;
+}
+
+void hold(int fd, int byte) {
+    struct flock fl {};
+    fl.l_type = F_RDLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = kLockBase + byte;
+    fl.l_len = 1;
+    fcntl(fd, F_OFD_SETLK, &fl);  // a descriptor that cannot lock just does not take part
+}
+
+// The short critical section of an open. Never waits long: a whole-file flock held for more than
+// a second by somebody else counts as a sharing conflict.
+bool enterSharingCheck(int fd) {
+    for (int i = 0; i < 1000; ++i) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+        if (errno != EWOULDBLOCK && errno != EINTR) return true;  // no flock here: go on unguarded
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+int openHost(const char* path, int flags, mode_t mode = 0) {
+    int fd;
+    do {
+        fd = ::open(path, flags | O_CLOEXEC | O_NOCTTY, mode);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+}  // namespace
+
+Dos::CompatGroup::~CompatGroup() {
+    if (lockFd >= 0) ::close(lockFd);
+}
+
+Dos::OpenFile::~OpenFile() {
+    if (fd >= 0) ::close(fd);
+}
+
+Dos::OpenFile* Dos::fileFor(uint16_t handle) {
+    if (handle >= handles_.size()) return nullptr;
+    return handles_[handle].get();
+}
+
+uint16_t Dos::acquireSharing(int fd, bool ar, bool aw, bool dr, bool dw) {
+    if (!enterSharingCheck(fd)) return kSharingViolation;
+    bool conflict = (ar && heldByAnother(fd, kDenyingRead)) ||
+                    (aw && heldByAnother(fd, kDenyingWrite)) ||
+                    (dr && heldByAnother(fd, kReading)) || (dw && heldByAnother(fd, kWriting));
+    if (!conflict) {
+        if (ar) hold(fd, kReading);
+        if (aw) hold(fd, kWriting);
+        if (dr) hold(fd, kDenyingRead);
+        if (dw) hold(fd, kDenyingWrite);
+    }
+    flock(fd, LOCK_UN);
+    return conflict ? kSharingViolation : 0;
+}
+
+// DOS retries a sharing conflict as IOCTL 440Bh set it: `retries` more times, `delay` apart.
+uint16_t Dos::acquireWithRetry(int fd, bool ar, bool aw, bool dr, bool dw) {
+    uint16_t err = acquireSharing(fd, ar, aw, dr, dw);
+    for (uint16_t i = 0; err && i < sharingRetries_; ++i) {
+        if (machine_.clock().isReal())
+            std::this_thread::sleep_for(std::chrono::milliseconds(sharingDelay_));
+        err = acquireSharing(fd, ar, aw, dr, dw);
+    }
+    return err;
+}
+
+bool Dos::anyoneHasOpen(const std::string& hostPath) {
+    int fd = openHost(hostPath.c_str(), O_RDONLY | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = kLockBase;
+    fl.l_len = 4;
+    bool open = fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+    ::close(fd);
+    return open;
+}
+
+// action: low nibble when the file exists (0 fail, 1 open, 2 replace), high nibble when it does
+// not (0 fail, 1 create), as 6Ch takes it. actionTaken: 1 opened, 2 created, 3 replaced.
+uint16_t Dos::openPath(const std::string& dosName, uint8_t mode, int action, uint8_t attributes,
+                       uint16_t& handle, uint16_t& actionTaken) {
+    const uint8_t access = mode & 0x07;
+    const uint8_t share = (mode >> 4) & 0x07;
+    if (access > 2 || share > 4) return 12;  // invalid access code
+    const bool canRead = access != 1;
+    const bool canWrite = access != 0;
+
+    uint16_t slot = 0;
+    for (uint16_t h = kFirstFileHandle; h < kHandleLimit; ++h)
+        if (h >= handles_.size() || !handles_[h]) {
+            slot = h;
+            break;
+        }
+    if (slot == 0) return kTooManyOpenFiles;
+
+    std::string path;
+    bool exists = false;
+    if (uint16_t err = resolve(dosName, path, exists)) return err;
+
+    auto file = std::make_unique<OpenFile>();
+    file->hostPath = path;
+    file->canRead = canRead;
+    file->canWrite = canWrite;
+    bool truncate = false;
+    for (int attempt = 0;; ++attempt) {
+        if (attempt > 64) return kAccessDenied;
+        int hostErrno = 0;
+        if (injected(hostErrno)) {
+            // as if the host call had failed
+        } else if (exists) {
+            struct stat st {};
+            if (::stat(path.c_str(), &st) != 0) {
+                if (errno == ENOENT) {
+                    exists = false;  // gone since it was resolved
+                    continue;
+                }
+                hostErrno = errno;
+            } else {
+                if (S_ISDIR(st.st_mode)) return kAccessDenied;
+                if ((action & 0x0F) == 0) return kFileExists;
+                truncate = (action & 0x0F) == 2;
+                const bool writes = canWrite || truncate;
+                if (writes && !(st.st_mode & S_IWUSR)) return kAccessDenied;  // read-only
+                // Read access where the host allows it, so the descriptor can hold its locks.
+                int fd = openHost(path.c_str(), writes ? O_RDWR : O_RDONLY);
+                if (fd < 0 && errno == EACCES && writes) fd = openHost(path.c_str(), O_WRONLY);
+                if (fd >= 0) {
+                    file->fd = fd;
+                    actionTaken = truncate ? 3 : 1;
+                    break;
+                }
+                if (errno == ENOENT) {
+                    exists = false;
+                    continue;
+                }
+                hostErrno = errno;
+            }
+        } else {
+            if ((action & 0xF0) == 0) return kFileNotFound;
+            mode_t perm = (attributes & kAttrReadOnly) ? 0444 : 0666;
+            DirChange change = beforeChange(path);
+            int fd = openHost(path.c_str(), O_RDWR | O_CREAT | O_EXCL, perm);
+            if (fd >= 0) {
+                afterChange(change, true);
+                file->fd = fd;
+                actionTaken = 2;
+                break;
+            }
+            if (errno == EEXIST) {
+                exists = true;  // somebody made it meanwhile: treat it as existing
+                continue;
+            }
+            hostErrno = errno;
+        }
+        uint16_t error = 0;
+        if (hostFailure(hostErrno, canWrite || !exists, error) == Outcome::Retry) continue;
+        return error;
+    }
+
+    // Sharing.
+    bool dr = false, dw = false;
+    switch (share) {
+        case 1:
+            dr = dw = true;
+            break;
+        case 2:
+            dw = true;
+            break;
+        case 3:
+            dr = true;
+            break;
+        case 4:
+            break;
+        default: {
+            // Compatibility mode: shares freely within this process; other nodes may read along
+            // while it only reads, and nothing while it writes.
+            struct stat st {};
+            fstat(file->fd, &st);
+            auto key = std::make_pair(uint64_t(st.st_dev), uint64_t(st.st_ino));
+            std::shared_ptr<CompatGroup> group = compatGroups_[key].lock();
+            const bool writes = canWrite || truncate;
+            if (!group) {
+                group = std::make_shared<CompatGroup>();
+                group->lockFd = fcntl(file->fd, F_DUPFD_CLOEXEC, 0);
+                if (uint16_t err = acquireWithRetry(group->lockFd, true, writes, writes, true))
+                    return err;
+                group->write = writes;
+                compatGroups_[key] = group;
+            } else if (writes && !group->write) {
+                if (uint16_t err = acquireWithRetry(group->lockFd, false, true, true, true))
+                    return err;
+                group->write = true;
+            }
+            file->group = group;
+            break;
+        }
+    }
+    if (!file->group)
+        if (uint16_t err = acquireWithRetry(file->fd, canRead, canWrite || truncate, dr, dw))
+            return err;
+
+    if (truncate) {
+        for (int attempt = 0;; ++attempt) {
+            int hostErrno = 0;
+            if (!injected(hostErrno) && ftruncate(file->fd, 0) == 0) break;
+            if (!hostErrno) hostErrno = errno;
+            uint16_t error = 0;
+            if (hostFailure(hostErrno, true, error) == Outcome::Retry && attempt < 64) continue;
+            return error;
+        }
+    }
+
+    if (slot >= handles_.size()) handles_.resize(slot + 1);
+    handles_[slot] = std::move(file);
+    handle = slot;
+    return 0;
+}
+
+void Dos::createFile(Regs& r, bool mustBeNew) {
+    uint16_t handle = 0, taken = 0;
+    std::string name = readAsciiz(r.ds, r.dx);
+    uint16_t err = openPath(name, kReadWrite, mustBeNew ? 0x10 : 0x12, static_cast<uint8_t>(r.cx),
+                            handle, taken);
+    if (err) return lastError_ = err, r.fail(err);
+    r.ax = handle;
+    r.succeed();
+}
+
+void Dos::openFile(Regs& r) {
+    uint16_t handle = 0, taken = 0;
+    uint16_t err = openPath(readAsciiz(r.ds, r.dx), r.al(), 0x01, 0, handle, taken);
+    if (err) return lastError_ = err, r.fail(err);
+    r.ax = handle;
+    r.succeed();
+}
+
+// 6Ch: BL open mode, CX attributes for a new file, DL action, DS:SI name; CX = action taken.
+void Dos::extendedOpen(Regs& r) {
+    if (r.al() != 0) return r.fail(kInvalidFunction);
+    uint16_t handle = 0, taken = 0;
+    uint16_t err =
+        openPath(readAsciiz(r.ds, r.si), r.bl(), r.dl(), static_cast<uint8_t>(r.cx), handle, taken);
+    if (err) return lastError_ = err, r.fail(err);
+    r.ax = handle;
+    r.cx = taken;
+    r.succeed();
+}
+
+uint16_t Dos::releaseHandle(uint16_t handle) {
+    OpenFile* f = fileFor(handle);
+    if (!f) return kInvalidHandle;
+    if (f->device) return 0;  // the standard devices stay
+    if (f->timePending) {
+        // The time set by 57h is the one the file keeps, whatever was written after it.
+        struct timespec times[2] = {{0, UTIME_OMIT}, {unpackDosTime(f->date, f->time), 0}};
+        futimens(f->fd, times);
+    }
+    handles_[handle].reset();
+    return 0;
+}
+
+void Dos::closeFile(Regs& r) {
+    if (uint16_t err = releaseHandle(r.bx)) return lastError_ = err, r.fail(err);
+    r.succeed();
+}
+
+void Dos::readFile(Regs& r) {
+    OpenFile* f = fileFor(r.bx);
+    if (!f) return lastError_ = kInvalidHandle, r.fail(kInvalidHandle);
+    if (!f->canRead) return lastError_ = kAccessDenied, r.fail(kAccessDenied);
+    if (f->device || r.cx == 0) {
+        r.ax = 0;
+        return r.succeed();
+    }
+    std::vector<uint8_t> buffer(r.cx);
+    size_t got = 0;
+    for (int attempt = 0; got < buffer.size();) {
+        int hostErrno = 0;
+        if (!injected(hostErrno)) {
+            ssize_t n = ::read(f->fd, buffer.data() + got, buffer.size() - got);
+            if (n > 0) {
+                got += static_cast<size_t>(n);
+                continue;
+            }
+            if (n == 0) break;
+            if (errno == EINTR) continue;
+            hostErrno = errno;
+        }
+        uint16_t error = 0;
+        if (hostFailure(hostErrno, false, error) == Outcome::Retry && ++attempt < 64) continue;
+        return r.fail(error);
+    }
+    copyToMemory(r.ds, r.dx, buffer.data(), got);
+    r.ax = static_cast<uint16_t>(got);
+    r.succeed();
+}
+
+void Dos::writeFile(Regs& r) {
+    OpenFile* f = fileFor(r.bx);
+    if (!f) return lastError_ = kInvalidHandle, r.fail(kInvalidHandle);
+    if (!f->canWrite) return lastError_ = kAccessDenied, r.fail(kAccessDenied);
+    if (f->device) {
+        r.ax = r.cx;  // the standard devices take what they are given
+        return r.succeed();
+    }
+    if (r.cx == 0) {
+        // A write of nothing sets the file's end at the current position.
+        off_t at = lseek(f->fd, 0, SEEK_CUR);
+        for (int attempt = 0;; ++attempt) {
+            int hostErrno = 0;
+            if (!injected(hostErrno) && at >= 0 && ftruncate(f->fd, at) == 0) break;
+            if (!hostErrno) hostErrno = errno;
+            uint16_t error = 0;
+            if (hostFailure(hostErrno, true, error) == Outcome::Retry && attempt < 64) continue;
+            return r.fail(error);
+        }
+        r.ax = 0;
+        return r.succeed();
+    }
+    std::vector<uint8_t> buffer(r.cx);
+    copyFromMemory(r.ds, r.dx, buffer.data(), buffer.size());
+    size_t done = 0;
+    for (int attempt = 0; done < buffer.size();) {
+        int hostErrno = 0;
+        if (!injected(hostErrno)) {
+            ssize_t n = ::write(f->fd, buffer.data() + done, buffer.size() - done);
+            if (n > 0) {
+                done += static_cast<size_t>(n);
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            hostErrno = n == 0 ? ENOSPC : errno;
+        }
+        // A full disk is a short count, as DOS reports it; the caller sees fewer bytes written.
+        if (hostErrno == ENOSPC || hostErrno == EDQUOT || hostErrno == EFBIG) break;
+        uint16_t error = 0;
+        if (hostFailure(hostErrno, true, error) == Outcome::Retry && ++attempt < 64) continue;
+        return r.fail(error);
+    }
+    r.ax = static_cast<uint16_t>(done);
+    r.succeed();
+}
+
+void Dos::seekFile(Regs& r) {
+    OpenFile* f = fileFor(r.bx);
+    if (!f) return lastError_ = kInvalidHandle, r.fail(kInvalidHandle);
+    if (r.al() > 2) return r.fail(kInvalidFunction);
+    if (f->device) {
+        r.ax = r.dx = 0;
+        return r.succeed();
+    }
+    const uint32_t raw = (uint32_t(r.cx) << 16) | r.dx;
+    int64_t base = 0;
+    if (r.al() == 1) base = lseek(f->fd, 0, SEEK_CUR);
+    if (r.al() == 2) {
+        struct stat st {};
+        base = fstat(f->fd, &st) == 0 ? st.st_size : 0;
+    }
+    // DOS keeps a 32-bit position: a move before the start wraps around, and reads there find
+    // nothing.
+    uint32_t position = r.al() == 0 ? raw : static_cast<uint32_t>(base + int32_t(raw));
+    if (lseek(f->fd, static_cast<off_t>(position), SEEK_SET) < 0) return r.fail(dosErrorFor(errno));
+    r.ax = position & 0xFFFF;
+    r.dx = position >> 16;
+    r.succeed();
+}
+
+void Dos::deleteFile(Regs& r) {
+    std::string name = readAsciiz(r.ds, r.dx);
+    std::vector<std::string> paths;
+    if (name.find_first_of("*?") != std::string::npos) {
+        if (uint16_t err = matchPattern(name, 0, paths)) return lastError_ = err, r.fail(err);
+        if (paths.empty()) return lastError_ = kFileNotFound, r.fail(kFileNotFound);
+    } else {
+        std::string path;
+        bool exists = false;
+        if (uint16_t err = resolve(name, path, exists)) return lastError_ = err, r.fail(err);
+        if (!exists) return lastError_ = kFileNotFound, r.fail(kFileNotFound);
+        paths.push_back(path);
+    }
+    uint16_t firstError = 0;
+    for (const std::string& path : paths) {
+        uint16_t err = removeHostFile(path);
+        if (err && !firstError) firstError = err;
+    }
+    if (firstError) return lastError_ = firstError, r.fail(firstError);
+    r.succeed();
+}
+
+uint16_t Dos::removeHostFile(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return kFileNotFound;
+    if (S_ISDIR(st.st_mode)) return kAccessDenied;
+    if (!(st.st_mode & S_IWUSR) && !S_ISLNK(st.st_mode)) return kAccessDenied;  // read-only
+    if (anyoneHasOpen(path)) return kSharingViolation;
+    DirChange change = beforeChange(path);
+    for (int attempt = 0;; ++attempt) {
+        int hostErrno = 0;
+        if (!injected(hostErrno) && ::unlink(path.c_str()) == 0) break;
+        if (!hostErrno) hostErrno = errno;
+        uint16_t error = 0;
+        if (hostFailure(hostErrno, true, error) == Outcome::Retry && attempt < 64) continue;
+        return error;
+    }
+    afterChange(change, false);
+    return 0;
+}
+
+void Dos::renameFile(Regs& r) {
+    const std::string fromName = readAsciiz(r.ds, r.dx);
+    const std::string toName = readAsciiz(r.es, r.di);
+    std::string from, to;
+    bool fromExists = false, toExists = false;
+    if (uint16_t err = resolve(fromName, from, fromExists)) return lastError_ = err, r.fail(err);
+    if (!fromExists) return lastError_ = kFileNotFound, r.fail(kFileNotFound);
+    if (uint16_t err = resolve(toName, to, toExists)) return lastError_ = err, r.fail(err);
+    struct stat fromSt {
+    }, toSt{};
+    ::lstat(from.c_str(), &fromSt);
+    if (toExists && ::lstat(to.c_str(), &toSt) == 0) {
+        if (toSt.st_dev == fromSt.st_dev && toSt.st_ino == fromSt.st_ino) {
+            // The same file under another case: it takes the name as given.
+            std::string dir, ignored;
+            splitHostPath(to, dir, ignored);
+            std::string given = toName;
+            for (char& c : given)
+                if (c == '\\') c = '/';
+            size_t slash = given.rfind('/');
+            to = (dir == "/" ? "" : dir) + "/" +
+                 given.substr(slash == std::string::npos ? 0 : slash + 1);
+            while (!to.empty() && to.back() == ' ') to.pop_back();
+        } else {
+            if (S_ISDIR(toSt.st_mode) || !(toSt.st_mode & S_IWUSR))
+                return lastError_ = kAccessDenied, r.fail(kAccessDenied);
+            if (anyoneHasOpen(to)) return lastError_ = kSharingViolation, r.fail(kSharingViolation);
+        }
+    }
+    if (anyoneHasOpen(from)) return lastError_ = kSharingViolation, r.fail(kSharingViolation);
+    DirChange fromChange = beforeChange(from), toChange = beforeChange(to);
+    for (int attempt = 0;; ++attempt) {
+        int hostErrno = 0;
+        if (!injected(hostErrno) && ::rename(from.c_str(), to.c_str()) == 0) break;
+        if (!hostErrno) hostErrno = errno;
+        uint16_t error = 0;
+        if (hostFailure(hostErrno, true, error) == Outcome::Retry && attempt < 64) continue;
+        return lastError_ = error, r.fail(error);
+    }
+    afterChange(fromChange, false);
+    afterChange(toChange, true);
+    r.succeed();
+}
+
+void Dos::fileAttributes(Regs& r) {
+    std::string path;
+    bool exists = false;
+    if (uint16_t err = resolve(readAsciiz(r.ds, r.dx), path, exists))
+        return lastError_ = err, r.fail(err);
+    struct stat st {};
+    if (!exists || ::stat(path.c_str(), &st) != 0)
+        return lastError_ = kFileNotFound, r.fail(kFileNotFound);
+    if (r.al() == 0) {
+        r.cx = attributesOf(path, st);
+        return r.succeed();
+    }
+    if (r.al() != 1) return r.fail(kInvalidFunction);
+    if (S_ISDIR(st.st_mode)) return r.fail(kAccessDenied);
+    mode_t mode = st.st_mode & 07777;
+    mode = (r.cx & kAttrReadOnly) ? (mode & ~mode_t(0222)) : (mode | S_IWUSR);
+    if (::chmod(path.c_str(), mode) != 0) {
+        uint16_t error = 0;
+        hostFailure(errno, true, error);
+        return lastError_ = error, r.fail(error);
+    }
+    r.succeed();
+}
+
+uint8_t Dos::attributesOf(const std::string& path, const struct stat& st) {
+    std::string dir, name;
+    splitHostPath(path, dir, name);
+    uint8_t a = 0;
+    if (S_ISDIR(st.st_mode))
+        a |= kAttrDirectory;
+    else
+        a |= kAttrArchive;
+    if (!(st.st_mode & S_IWUSR)) a |= kAttrReadOnly;
+    if (!name.empty() && name[0] == '.') a |= kAttrHidden;  // the host's hidden files
+    return a;
+}
+
+void Dos::fileTime(Regs& r) {
+    OpenFile* f = fileFor(r.bx);
+    if (!f) return lastError_ = kInvalidHandle, r.fail(kInvalidHandle);
+    if (r.al() == 0) {
+        if (f->timePending) {
+            r.cx = f->time;
+            r.dx = f->date;
+        } else {
+            struct stat st {};
+            time_t t = time(nullptr);
+            if (!f->device && fstat(f->fd, &st) == 0) t = st.st_mtime;
+            packDosTime(t, r.dx, r.cx);
+        }
+        return r.succeed();
+    }
+    if (r.al() != 1) return r.fail(kInvalidFunction);
+    if (f->device) return r.succeed();
+    struct timespec times[2] = {{0, UTIME_OMIT}, {unpackDosTime(r.dx, r.cx), 0}};
+    if (futimens(f->fd, times) != 0) {
+        uint16_t error = 0;
+        hostFailure(errno, true, error);
+        return lastError_ = error, r.fail(error);
+    }
+    f->timePending = true;
+    f->date = r.dx;
+    f->time = r.cx;
+    r.succeed();
+}
+
+}  // namespace pc

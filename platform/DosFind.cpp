@@ -1,0 +1,214 @@
+// Directory search (4Eh/4Fh) and the wildcard rules of DOS names. A pattern's name and extension
+// are matched separately: "?" takes one character or none at the end of its part, "*" takes the
+// rest of its part, so "case*.*" finds every name that begins with "case", "*.*" finds
+// everything and "*" only names without an extension. Host names are matched in full, split at
+// their last dot.
+//
+// Attributes as DOS matches them: normal files always; hidden, system and directory entries only
+// when the search asks for them; the volume label when asked (alone when only it is asked for).
+#include <sys/stat.h>
+
+#include <cstring>
+
+#include "platform/DosApi.h"
+#include "platform/DosInternal.h"
+#include "platform/Machine.h"
+
+namespace pc {
+
+using namespace pc::dos;
+
+namespace {
+
+constexpr size_t kSearchesKept = 32;
+// A DTA holds the name from offset 1Eh; 128 bytes (the size of the PSP's DTA) bound it.
+constexpr size_t kLongestName = 0x80 - 0x1E - 1;
+
+char lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool matchPart(std::string_view pattern, std::string_view name) {
+    size_t i = 0;
+    for (char c : pattern) {
+        if (c == '*') return true;
+        if (c == '?') {
+            if (i < name.size()) ++i;
+            continue;
+        }
+        if (i >= name.size() || lower(c) != lower(name[i])) return false;
+        ++i;
+    }
+    return i == name.size();
+}
+
+void splitExtension(std::string_view s, std::string_view& base, std::string_view& ext) {
+    size_t dot = s.rfind('.');
+    if (dot == std::string_view::npos) {
+        base = s;
+        ext = {};
+    } else {
+        base = s.substr(0, dot);
+        ext = s.substr(dot + 1);
+    }
+}
+
+bool wildcardMatch(std::string_view pattern, std::string_view name) {
+    std::string_view pb, pe, nb, ne;
+    splitExtension(pattern, pb, pe);
+    splitExtension(name, nb, ne);
+    return matchPart(pb, nb) && matchPart(pe, ne);
+}
+
+bool wanted(uint8_t entry, uint8_t searched) {
+    const uint8_t special = kAttrHidden | kAttrSystem | kAttrDirectory;
+    return (entry & special & ~searched) == 0;
+}
+
+std::string joinPath(const std::string& dir, const std::string& name) {
+    return (dir == "/" ? "" : dir) + "/" + name;
+}
+
+}  // namespace
+
+bool Dos::pathIsWorkingDirectory(const std::string& dir) const {
+    return dir == (workingDirectory_.empty() ? std::string("/") : workingDirectory_);
+}
+
+uint16_t Dos::startSearch(const std::string& pattern, uint8_t attributes, Search& s) {
+    std::string p = pattern;
+    for (char& c : p)
+        if (c == '\\') c = '/';
+    if (p.size() >= 2 && p[1] == ':') p.erase(0, 2);
+    while (!p.empty() && p.back() == ' ') p.pop_back();
+    size_t slash = p.rfind('/');
+    std::string dirPart = slash == std::string::npos ? "" : p.substr(0, slash + 1);
+    std::string last = slash == std::string::npos ? p : p.substr(slash + 1);
+    if (last.empty()) return kNoMoreFiles;
+    for (unsigned char c : last)
+        if (c < 0x20 || c == '/' || c == '"' || c == '<' || c == '>' || c == '|' || c == ':')
+            return kPathNotFound;
+
+    std::string dir = workingDirectory_.empty() ? "/" : workingDirectory_;
+    if (!dirPart.empty()) {
+        bool exists = false;
+        if (dirPart == "/") {
+            dir.assign(1, '/');
+        } else {
+            if (uint16_t err = resolve(dirPart, dir, exists)) return err;
+            struct stat st {};
+            if (!exists || ::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+                return kPathNotFound;
+        }
+    }
+    s.dir = dir;
+    s.attributes = attributes;
+    s.names.clear();
+    s.label = (attributes & kAttrVolume) && !volumeLabel_.empty() && pathIsWorkingDirectory(dir) &&
+              wildcardMatch(last, volumeLabel_);
+    if (attributes == kAttrVolume) return 0;  // the label alone
+
+    DirIndex* index = &indexFor(dir);
+    if (index->racy) {
+        index = &indexFor(dir, true);
+        index->racy = false;
+    }
+    const bool wild = last.find_first_of("*?") != std::string::npos;
+    if (!wild) {
+        // One name: exact first, then in any case.
+        struct stat st {};
+        if (::stat(joinPath(dir, last).c_str(), &st) == 0)
+            s.names.push_back(last);
+        else if (auto hit = index->byLower.find(lowerAscii(last)); hit != index->byLower.end())
+            s.names.push_back(hit->second);
+        return 0;
+    }
+    for (const std::string& name : index->names)
+        if (name.size() <= kLongestName && wildcardMatch(last, name)) s.names.push_back(name);
+    return 0;
+}
+
+uint16_t Dos::matchPattern(const std::string& pattern, uint8_t attributes,
+                           std::vector<std::string>& paths) {
+    Search s;
+    if (uint16_t err = startSearch(pattern, attributes, s)) return err;
+    for (const std::string& name : s.names) {
+        std::string path = joinPath(s.dir, name);
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0 && wanted(attributesOf(path, st), attributes))
+            paths.push_back(path);
+    }
+    return 0;
+}
+
+bool Dos::fillDta(uint32_t id, Search& s, uint32_t position) {
+    uint8_t dta[0x80] = {};
+    for (;; ++position) {
+        std::string name;
+        uint8_t attributes = 0;
+        uint16_t date = 0, time = 0;
+        uint32_t size = 0;
+        if (s.label && position == 0) {
+            name = volumeLabel_;
+            attributes = kAttrVolume;
+        } else {
+            size_t i = position - (s.label ? 1 : 0);
+            if (i >= s.names.size()) return false;
+            std::string path = joinPath(s.dir, s.names[i]);
+            struct stat st {};
+            if (::stat(path.c_str(), &st) != 0) continue;  // gone since the search began
+            attributes = attributesOf(path, st);
+            if (!wanted(attributes, s.attributes)) continue;
+            packDosTime(st.st_mtime, date, time);
+            size = st.st_size > 0xFFFFFFFF ? 0xFFFFFFFF : static_cast<uint32_t>(st.st_size);
+            name = s.names[i];
+        }
+        // The 21 bytes DOS keeps for itself: the drive, then where this search stands.
+        dta[0] = 3;
+        const uint32_t next = position + 1;
+        std::memcpy(dta + 1, &id, 4);
+        std::memcpy(dta + 5, &next, 4);
+        dta[0x15] = attributes;
+        dta[0x16] = time & 0xFF;
+        dta[0x17] = time >> 8;
+        dta[0x18] = date & 0xFF;
+        dta[0x19] = date >> 8;
+        std::memcpy(dta + 0x1A, &size, 4);
+        std::memcpy(dta + 0x1E, name.c_str(), name.size() + 1);
+        copyToMemory(dta_.segment, dta_.offset, dta, 0x1E + name.size() + 1);
+        return true;
+    }
+}
+
+void Dos::findFirst(Regs& r) {
+    const std::string pattern = readAsciiz(r.ds, r.dx);
+    auto search = std::make_unique<Search>();
+    if (uint16_t err = startSearch(pattern, static_cast<uint8_t>(r.cx), *search))
+        return lastError_ = err, r.fail(err);
+    const uint32_t id = nextSearchId_++;
+    if (!fillDta(id, *search, 0)) {
+        const uint16_t err =
+            pattern.find_first_of("*?") != std::string::npos ? kNoMoreFiles : kFileNotFound;
+        return lastError_ = err, r.fail(err);
+    }
+    // A program may leave a search unfinished: only the latest few are kept.
+    if (searches_.size() >= kSearchesKept) searches_.erase(searches_.begin());
+    searches_[id] = std::move(search);
+    r.succeed();
+}
+
+void Dos::findNext(Regs& r) {
+    uint8_t state[9] = {};
+    copyFromMemory(dta_.segment, dta_.offset, state, sizeof state);
+    uint32_t id = 0, position = 0;
+    std::memcpy(&id, state + 1, 4);
+    std::memcpy(&position, state + 5, 4);
+    auto it = searches_.find(id);
+    if (it == searches_.end() || !fillDta(id, *it->second, position)) {
+        if (it != searches_.end()) searches_.erase(it);
+        return lastError_ = kNoMoreFiles, r.fail(kNoMoreFiles);
+    }
+    r.succeed();
+}
+
+}  // namespace pc

@@ -1,0 +1,186 @@
+// DOS names to host paths. Game files copied from a DOS machine are upper case and the door asks
+// for them in any case, so each part of a name is matched exactly first and then in any case,
+// through an index of the directory's names by lower case. The index is rebuilt when the
+// directory's modification time moves (another process changed it) and kept current by this
+// process's own changes, so a directory of 100,000 files costs one stat per lookup.
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <ctime>
+
+#include "platform/DosApi.h"
+#include "platform/DosInternal.h"
+
+namespace pc {
+
+using namespace pc::dos;
+
+namespace {
+
+constexpr size_t kIndexesKept = 64;
+
+bool sameTime(const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool invalidCharacter(unsigned char c) {
+    return c < 0x20 || c == '"' || c == '<' || c == '>' || c == '|' || c == ':' || c == '*' ||
+           c == '?';
+}
+
+std::string joinPath(const std::string& dir, const std::string& name) {
+    return (dir == "/" ? "" : dir) + "/" + name;
+}
+
+}  // namespace
+
+Dos::DirIndex& Dos::indexFor(const std::string& dir, bool forceRebuild) {
+    struct stat st {};
+    const bool ok = ::stat(dir.c_str(), &st) == 0;
+    auto it = dirIndexes_.find(dir);
+    if (it != dirIndexes_.end() && !forceRebuild && ok && sameTime(it->second->mtime, st.st_mtim) &&
+        it->second->ino == st.st_ino && it->second->dev == st.st_dev)
+        return *it->second;
+
+    if (it == dirIndexes_.end()) {
+        if (dirIndexes_.size() >= kIndexesKept) dirIndexes_.clear();
+        it = dirIndexes_.emplace(dir, std::make_unique<DirIndex>()).first;
+    }
+    DirIndex& index = *it->second;
+    index.names.clear();
+    index.byLower.clear();
+    index.mtime = st.st_mtim;
+    index.dev = st.st_dev;
+    index.ino = st.st_ino;
+    if (DIR* d = ok ? ::opendir(dir.c_str()) : nullptr) {
+        while (dirent* e = ::readdir(d)) {
+            std::string name = e->d_name;
+            if (name != "." && name != "..") index.names.push_back(std::move(name));
+        }
+        ::closedir(d);
+    }
+    std::sort(index.names.begin(), index.names.end());
+    for (const std::string& name : index.names) index.byLower.emplace(lowerAscii(name), name);
+    // A change in the same instant as this reading may not have moved the time: such an index
+    // reads the directory again before it answers "not there".
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    index.racy = ok && now.tv_sec - st.st_mtim.tv_sec < 2;
+    return index;
+}
+
+const std::string* Dos::findInDirectory(const std::string& dir, const std::string& name) {
+    const std::string key = lowerAscii(name);
+    DirIndex* index = &indexFor(dir);
+    auto hit = index->byLower.find(key);
+    if (hit == index->byLower.end() && index->racy) {
+        index = &indexFor(dir, true);
+        index->racy = false;  // read once more; from here on the time tells
+        hit = index->byLower.find(key);
+    }
+    return hit == index->byLower.end() ? nullptr : &hit->second;
+}
+
+Dos::DirChange Dos::beforeChange(const std::string& hostPath) {
+    DirChange change;
+    splitHostPath(hostPath, change.dir, change.name);
+    auto it = dirIndexes_.find(change.dir);
+    struct stat st {};
+    change.fresh = it != dirIndexes_.end() && ::stat(change.dir.c_str(), &st) == 0 &&
+                   sameTime(it->second->mtime, st.st_mtim) && it->second->ino == st.st_ino;
+    return change;
+}
+
+void Dos::afterChange(const DirChange& change, bool added) {
+    auto it = dirIndexes_.find(change.dir);
+    if (it == dirIndexes_.end()) return;
+    if (!change.fresh) {
+        dirIndexes_.erase(it);  // it did not know the directory as it was: read it anew later
+        return;
+    }
+    DirIndex& index = *it->second;
+    auto pos = std::lower_bound(index.names.begin(), index.names.end(), change.name);
+    const bool present = pos != index.names.end() && *pos == change.name;
+    const std::string key = lowerAscii(change.name);
+    if (added && !present) {
+        index.names.insert(pos, change.name);
+        auto hit = index.byLower.find(key);
+        if (hit == index.byLower.end() || change.name < hit->second)
+            index.byLower[key] = change.name;
+    } else if (!added && present) {
+        index.names.erase(pos);
+        index.byLower.erase(key);
+        // Another name of the same letters may remain: the first of them in order stands for it.
+        for (const std::string& other : index.names)
+            if (other.size() == change.name.size() && lowerAscii(other) == key) {
+                index.byLower.emplace(key, other);
+                break;
+            }
+    }
+    struct stat st {};
+    if (::stat(change.dir.c_str(), &st) == 0) index.mtime = st.st_mtim;
+}
+
+uint16_t Dos::resolve(const std::string& dosName, std::string& hostPath, bool& exists) {
+    exists = false;
+    size_t first = dosName.find_first_not_of(' ');
+    if (first == std::string::npos) return kFileNotFound;
+    std::string name = dosName.substr(first, dosName.find_last_not_of(' ') - first + 1);
+    if (name.size() >= 2 && name[1] == ':' &&
+        ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z')))
+        name.erase(0, 2);
+    for (char& c : name)
+        if (c == '\\') c = '/';
+    if (name.empty()) return kFileNotFound;
+    for (unsigned char c : name)
+        if (invalidCharacter(c)) return kPathNotFound;
+
+    const bool absolute = name[0] == '/';
+    const std::string root = absolute ? std::string("/") : workingDirectory_;
+
+    // The name as given: one call when it is there.
+    const std::string direct = absolute ? name : joinPath(root.empty() ? "/" : root, name);
+    struct stat st {};
+    if (::stat(direct.c_str(), &st) == 0) {
+        hostPath = direct;
+        exists = true;
+        return 0;
+    }
+
+    std::vector<std::string> parts;
+    for (size_t i = 0; i <= name.size();) {
+        size_t slash = name.find('/', i);
+        if (slash == std::string::npos) slash = name.size();
+        std::string part = name.substr(i, slash - i);
+        while (!part.empty() && part.back() == ' ') part.pop_back();
+        if (!part.empty()) parts.push_back(std::move(part));
+        i = slash + 1;
+    }
+    std::string dir = root.empty() ? "/" : root;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const bool last = i + 1 == parts.size();
+        const std::string& part = parts[i];
+        std::string candidate = joinPath(dir, part);
+        // A name of one part was just found missing as given.
+        bool found = !(parts.size() == 1 && part == name) && ::stat(candidate.c_str(), &st) == 0;
+        if (!found && part != "." && part != "..") {
+            if (const std::string* actual = findInDirectory(dir, part)) {
+                candidate = joinPath(dir, *actual);
+                found = ::stat(candidate.c_str(), &st) == 0;
+            }
+        }
+        if (!found) {
+            if (!last) return kPathNotFound;
+            hostPath = candidate;
+            return 0;
+        }
+        if (!last && !S_ISDIR(st.st_mode)) return kPathNotFound;
+        dir = candidate;
+    }
+    hostPath = dir;
+    exists = true;
+    return 0;
+}
+
+}  // namespace pc
