@@ -115,7 +115,9 @@ void Bios::system(Regs& r) {
 }
 
 void Bios::keyboard(Regs& r) {
-    switch (r.ah()) {
+    const uint8_t function = r.ah();
+    if (function <= 0x01 || function == 0x10 || function == 0x11) machine_.console().keysWanted();
+    switch (function) {
         case 0x00:
         case 0x10:
             // Wait for a key. With a manual clock nothing would ever arrive while we wait, so an

@@ -1,0 +1,137 @@
+// The console on a real terminal device (a pty as the controlling terminal of a child process):
+// raw mode while the door runs, and the modes given back exactly as found whichever way the
+// process ends.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "platform/Console.h"
+#include "platform/Machine.h"
+#include "platform/pc.h"
+
+namespace {
+
+enum class WayOut { ExitProcess, Terminate, StdExit, ChildTerminal };
+
+bool sameModes(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+// In the child: the pty becomes the controlling terminal, the door takes it and leaves.
+[[noreturn]] void runDoor(int slave, WayOut way) {
+    setsid();
+    ioctl(slave, TIOCSCTTY, 0);
+    auto clock = std::make_shared<pc::ManualClock>();
+    pc::MachineOptions o;
+    o.clock = clock;
+    o.useTerminal = true;
+    pc::Machine& m = pc::installMachine(o);
+    if (m.console().headless()) _exit(90);
+    pc::poke(0xB800, 0, 'M');
+    pc::poke(0xB800, 2, 'K');
+    pc::Regs r;
+    r.ax = 0x0100;
+    pc::intr(0x16, r);  // the door looks for a key: the terminal goes raw
+    termios now{};
+    tcgetattr(slave, &now);
+    if (now.c_lflag & (ICANON | ECHO)) _exit(91);
+    clock->advanceMs(200);
+    pc::idle();  // ticks have passed: the screen is drawn
+    switch (way) {
+        case WayOut::ExitProcess:
+            pc::exitProcess(0);
+        case WayOut::Terminate:
+            std::raise(SIGTERM);
+            for (;;) pc::idle();
+        case WayOut::StdExit:
+            std::exit(0);
+        case WayOut::ChildTerminal:
+            m.console().suspendForChild();
+            tcgetattr(slave, &now);
+            if (!(now.c_lflag & ICANON)) _exit(92);
+            m.console().resumeAfterChild();
+            tcgetattr(slave, &now);
+            if (now.c_lflag & ICANON) _exit(93);
+            pc::exitProcess(0);
+    }
+    _exit(94);
+}
+
+struct PtyRun {
+    int status = -1;
+    std::string screen;
+    bool restored = false;
+};
+
+PtyRun runOnPty(WayOut way) {
+    PtyRun run;
+    int master = -1, slave = -1;
+    termios modes{};
+    cfmakeraw(&modes);  // then a cooked terminal of our own choosing
+    modes.c_iflag = ICRNL | IXON | IUTF8;
+    modes.c_oflag = OPOST | ONLCR;
+    modes.c_lflag = ISIG | ICANON | ECHO | ECHOE | ECHOK | IEXTEN;
+    modes.c_cflag = CS8 | CREAD;
+    modes.c_cc[VMIN] = 1;
+    modes.c_cc[VINTR] = 3;
+    modes.c_cc[VSUSP] = 26;
+    winsize size{25, 80, 0, 0};
+    if (openpty(&master, &slave, nullptr, &modes, &size) != 0) return run;
+    termios before{};
+    tcgetattr(master, &before);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(master);
+        runDoor(slave, way);
+    }
+    close(slave);
+    char buf[4096];
+    for (;;) {
+        pollfd p{master, POLLIN, 0};
+        if (poll(&p, 1, 5000) <= 0) break;
+        const ssize_t n = read(master, buf, sizeof buf);
+        if (n <= 0) break;  // EIO: the child closed its side
+        run.screen.append(buf, size_t(n));
+    }
+    waitpid(pid, &run.status, 0);
+    termios after{};
+    tcgetattr(master, &after);
+    run.restored = sameModes(before, after);
+    close(master);
+    return run;
+}
+
+TEST(ConsoleTerminal, EveryWayOutGivesTheTerminalBackAsFound) {
+    struct Case {
+        WayOut way;
+        int code;
+        const char* name;
+    };
+    for (const Case c :
+         {Case{WayOut::ExitProcess, 0, "exit"}, Case{WayOut::Terminate, 128 + SIGTERM, "SIGTERM"},
+          Case{WayOut::StdExit, 0, "std::exit"}, Case{WayOut::ChildTerminal, 0, "child"}}) {
+        const PtyRun run = runOnPty(c.way);
+        ASSERT_TRUE(WIFEXITED(run.status)) << c.name;
+        EXPECT_EQ(WEXITSTATUS(run.status), c.code) << c.name;
+        EXPECT_TRUE(run.restored) << c.name;
+        EXPECT_NE(run.screen.find("MK"), std::string::npos) << c.name;  // the screen was drawn
+        // The last thing sent: colours reset and the cursor shown, the screen left standing.
+        const size_t reset = run.screen.rfind("\x1b[0m");
+        ASSERT_NE(reset, std::string::npos) << c.name;
+        EXPECT_NE(run.screen.find("\x1b[?25h", reset), std::string::npos) << c.name;
+        EXPECT_EQ(run.screen.find("\x1b[2J", reset), std::string::npos) << c.name;
+    }
+}
+
+}  // namespace
