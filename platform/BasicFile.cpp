@@ -127,15 +127,11 @@ void takeLineEnd(Entry& e) {
     }
 }
 
-// After an item: blanks, then a comma or a line end, are consumed; anything else up to the next
-// separator belongs to the item that was cut short and is dropped.
+// After an item: blanks, then a comma or a line end, are consumed. Anything else begins the next
+// item.
 void takeSeparator(Entry& e) {
     int c;
     while ((c = peek(e)) == ' ' || c == '\t') take(e);
-    while (c >= 0 && c != ',' && !atLineEnd(c)) {
-        take(e);
-        c = peek(e);
-    }
     if (c == ',')
         take(e);
     else

@@ -13,9 +13,10 @@
 
 namespace pc {
 
-// Handles 0-4 are the standard devices; files get the next free number up to this limit.
+// Handles 0-4 are the standard devices; files get the lowest free number below this limit
+// (room for all 255 file numbers of the program and a few handles of its own).
 constexpr uint16_t kFirstFileHandle = 5;
-constexpr uint16_t kHandleLimit = 255;
+constexpr uint16_t kHandleLimit = 300;
 
 struct Dos::CompatGroup {
     int lockFd = -1;  // a duplicate of the first open's descriptor: it holds the group's locks

@@ -1,0 +1,475 @@
+// The DOS of the emulated PC, through its int 21h wrappers and raw calls.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/Dos.h"
+#include "platform/DosApi.h"
+#include "platform/Machine.h"
+#include "platform/pc.h"
+#include "tests/support/TestWorld.h"
+
+namespace {
+
+namespace dos = pc::dos;
+
+class DosTest : public testworld::TestWorld {
+  protected:
+    pc::Dos& theDos() { return pcm().dos(); }
+
+    std::set<std::string> findAll(const std::string& pattern, uint8_t attributes = 0) {
+        std::set<std::string> names;
+        dos::FindData found;
+        uint16_t err = dos::findFirst(pattern, attributes, found);
+        while (err == 0) {
+            names.insert(found.name);
+            err = dos::findNext(found);
+        }
+        EXPECT_TRUE(err == dos::kNoMoreFiles || err == dos::kFileNotFound) << err;
+        return names;
+    }
+
+    uint16_t openHandle(const std::string& name, uint8_t mode) {
+        uint16_t h = 0;
+        EXPECT_EQ(dos::open(name, mode, h), 0) << name;
+        return h;
+    }
+
+    std::string readAll(uint16_t h) {
+        std::string out;
+        char buf[512];
+        uint16_t got = 0;
+        while (dos::read(h, buf, sizeof buf, got) == 0 && got > 0) out.append(buf, got);
+        return out;
+    }
+};
+
+TEST_F(DosTest, VersionDateAndTime) {
+    EXPECT_EQ(dos::version().major, 5);
+    EXPECT_EQ(dos::version().minor, 0);
+    clock().set({2026, 3, 7}, 23, 59, 58, 420);
+    dos::DateTime t = dos::now();
+    EXPECT_EQ(t.year, 2026);
+    EXPECT_EQ(t.month, 3);
+    EXPECT_EQ(t.day, 7);
+    EXPECT_EQ(t.hour, 23);
+    EXPECT_EQ(t.minute, 59);
+    EXPECT_EQ(t.second, 58);
+    EXPECT_EQ(t.hundredths, 42);
+    pc::Regs r;
+    r.ax = 0x2A00;
+    pc::intr(0x21, r);
+    EXPECT_EQ(r.al(), 6);  // a Saturday
+}
+
+TEST_F(DosTest, VectorsAreSetAndReadThroughDos) {
+    pc::FarPtr mine = pc::registerHandler("test 1Ch", [](pc::Regs&) {});
+    pc::FarPtr before = pc::getVector(0x1C);
+    pc::setVector(0x1C, mine);
+    EXPECT_EQ(pcm().cpu().getVector(0x1C), mine);
+    EXPECT_EQ(pc::getVector(0x1C), mine);
+    pc::setVector(0x1C, before);
+    EXPECT_EQ(pc::getVector(0x1C), before);
+    EXPECT_EQ(pc::getVector(0x21), theDos().int21Handler());
+}
+
+TEST_F(DosTest, HooksOnInt21SeeTheWrappersCalls) {
+    std::vector<uint8_t> seen;
+    pc::FarPtr previous = pc::getVector(0x21);
+    pc::FarPtr hook = pc::registerHandler("test hook", [&](pc::Regs& r) {
+        seen.push_back(r.ah());
+        pc::callFar(previous, r);
+    });
+    pc::setVector(0x21, hook);
+    uint16_t h = 0;
+    ASSERT_EQ(dos::create("hooked.txt", 0, h), 0);
+    uint16_t n = 0;
+    ASSERT_EQ(dos::write(h, "abc", 3, n), 0);
+    ASSERT_EQ(dos::close(h), 0);
+    const std::vector<uint8_t> calls = seen;
+    pc::setVector(0x21, previous);
+    EXPECT_EQ(calls, (std::vector<uint8_t>{0x3C, 0x40, 0x3E}));
+    EXPECT_EQ(get("hooked.txt"), "abc");
+}
+
+TEST_F(DosTest, BadArgumentsGiveDosErrors) {
+    pc::Regs r;
+    r.ax = 0xEE00;  // no such function
+    pc::intr(0x21, r);
+    EXPECT_TRUE(r.carry());
+    EXPECT_EQ(r.ax, dos::kInvalidFunction);
+
+    char buf[4];
+    uint16_t n = 0;
+    uint32_t pos = 0;
+    uint16_t date = 0, time = 0;
+    EXPECT_EQ(dos::read(200, buf, 4, n), dos::kInvalidHandle);
+    EXPECT_EQ(dos::write(77, buf, 4, n), dos::kInvalidHandle);
+    EXPECT_EQ(dos::close(9999), dos::kInvalidHandle);
+    EXPECT_EQ(dos::seek(40, 0, 0, pos), dos::kInvalidHandle);
+    EXPECT_EQ(dos::getFileTime(12, date, time), dos::kInvalidHandle);
+
+    uint16_t h = 0;
+    EXPECT_EQ(dos::open("nodir\\file.txt", dos::kReadOnly, h), dos::kPathNotFound);
+    EXPECT_EQ(dos::create("nodir/file.txt", 0, h), dos::kPathNotFound);
+    EXPECT_EQ(dos::open("missing.txt", dos::kReadOnly, h), dos::kFileNotFound);
+    EXPECT_EQ(dos::open("x.txt", 0x07, h), dos::kInvalidAccess);
+    EXPECT_EQ(dos::open("bad|name", dos::kReadOnly, h), dos::kPathNotFound);
+    EXPECT_EQ(dos::remove("nodir\\*.*"), dos::kPathNotFound);
+    EXPECT_EQ(dos::open(std::string(300, 'a'), dos::kReadOnly, h), dos::kPathNotFound);
+
+    // A buffer running off the end of the first megabyte wraps instead of escaping it.
+    ASSERT_EQ(dos::create("wrap.txt", 0, h), 0);
+    r = pc::Regs{};
+    r.ax = 0x4000;
+    r.bx = h;
+    r.cx = 0x100;
+    r.ds = 0xFFFF;
+    r.dx = 0xFFF0;
+    pc::intr(0x21, r);
+    EXPECT_FALSE(r.carry());
+    EXPECT_EQ(r.ax, 0x100);
+    dos::close(h);
+}
+
+TEST_F(DosTest, NamesResolveInAnyCase) {
+    put("USER.MDR", "records");
+    uint16_t h = openHandle("user.mdr", dos::kReadOnly);
+    EXPECT_EQ(readAll(h), "records");
+    dos::close(h);
+    h = openHandle("C:User.Mdr", dos::kReadOnly);
+    dos::close(h);
+    std::filesystem::create_directory(file("GAME"));
+    put("GAME/Daily.fil", "d");
+    h = openHandle("c:game\\DAILY.FIL  ", dos::kReadOnly);
+    EXPECT_EQ(readAll(h), "d");
+    dos::close(h);
+    // An absolute host path, upper-cased as a drop-file path is.
+    std::string upper = file("game/daily.fil").string();
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    h = openHandle(upper, dos::kReadOnly);
+    EXPECT_EQ(readAll(h), "d");
+    dos::close(h);
+
+    // A new file takes the name as given; an existing one keeps its own.
+    ASSERT_EQ(dos::create("NewFile.Txt", 0, h), 0);
+    dos::close(h);
+    EXPECT_TRUE(std::filesystem::exists(file("NewFile.Txt")));
+    ASSERT_EQ(dos::create("newfile.txt", 0, h), 0);
+    dos::close(h);
+    EXPECT_FALSE(std::filesystem::exists(file("newfile.txt")));
+    // An exact match wins over one in another case.
+    put("both.txt", "lower");
+    put("BOTH.TXT", "upper");
+    h = openHandle("BOTH.TXT", dos::kReadOnly);
+    EXPECT_EQ(readAll(h), "upper");
+    dos::close(h);
+}
+
+TEST_F(DosTest, AnotherProcessesNewFileIsSeen) {
+    uint16_t h = 0;
+    EXPECT_EQ(dos::open("late.txt", dos::kReadOnly, h), dos::kFileNotFound);
+    put("LATE.TXT", "here");  // as another program would
+    EXPECT_EQ(dos::open("late.txt", dos::kReadOnly, h), 0);
+    dos::close(h);
+    std::filesystem::remove(file("LATE.TXT"));
+    EXPECT_EQ(dos::open("late.txt", dos::kReadOnly, h), dos::kFileNotFound);
+}
+
+TEST_F(DosTest, ReadWriteSeekAndTruncate) {
+    uint16_t h = 0;
+    ASSERT_EQ(dos::create("data.bin", 0, h), 0);
+    std::string big(40000, 'z');  // more than one transfer block
+    uint16_t n = 0;
+    ASSERT_EQ(dos::write(h, big.data(), static_cast<uint16_t>(big.size()), n), 0);
+    EXPECT_EQ(n, big.size());
+    uint32_t pos = 0;
+    ASSERT_EQ(dos::seek(h, 0, 2, pos), 0);
+    EXPECT_EQ(pos, 40000u);
+    ASSERT_EQ(dos::seek(h, -39990, 1, pos), 0);
+    EXPECT_EQ(pos, 10u);
+    ASSERT_EQ(dos::write(h, "", 0, n), 0);  // a write of nothing ends the file here
+    ASSERT_EQ(dos::seek(h, 0, 0, pos), 0);
+    EXPECT_EQ(readAll(h), std::string(10, 'z'));
+    ASSERT_EQ(dos::seek(h, -20, 1, pos), 0);  // before the start: DOS's position wraps
+    EXPECT_EQ(pos, 0xFFFFFFF6u);
+    char c;
+    ASSERT_EQ(dos::read(h, &c, 1, n), 0);
+    EXPECT_EQ(n, 0);
+    dos::close(h);
+
+    // Access as opened.
+    h = openHandle("data.bin", dos::kReadOnly);
+    EXPECT_EQ(dos::write(h, "x", 1, n), dos::kAccessDenied);
+    dos::close(h);
+    h = openHandle("data.bin", dos::kWriteOnly);
+    EXPECT_EQ(dos::read(h, &c, 1, n), dos::kAccessDenied);
+    dos::close(h);
+}
+
+TEST_F(DosTest, CreateNewAndRename) {
+    uint16_t h = 0;
+    ASSERT_EQ(dos::createNew("NODE1.BSY", 0, h), 0);
+    dos::close(h);
+    EXPECT_EQ(dos::createNew("node1.bsy", 0, h), dos::kFileExists);
+
+    put("user.new", "new");
+    put("user.mdr", "old");
+    EXPECT_EQ(dos::rename("USER.NEW", "user.mdr"), 0);  // replaces in one step
+    EXPECT_EQ(get("user.mdr"), "new");
+    EXPECT_FALSE(std::filesystem::exists(file("user.new")));
+    EXPECT_EQ(dos::rename("user.mdr", "USER.MDR"), 0);  // only the case changes
+    EXPECT_EQ(get("USER.MDR"), "new");
+    EXPECT_EQ(dos::rename("missing", "x"), dos::kFileNotFound);
+    std::filesystem::create_directory(file("sub"));
+    EXPECT_EQ(dos::rename("USER.MDR", "sub"), dos::kAccessDenied);
+    EXPECT_EQ(dos::rename("USER.MDR", "sub\\USER.MDR"), 0);
+    EXPECT_TRUE(std::filesystem::exists(file("sub/USER.MDR")));
+
+    h = openHandle("sub\\user.mdr", dos::kReadOnly);
+    EXPECT_EQ(dos::rename("sub\\user.mdr", "back.mdr"), dos::kSharingViolation);
+    EXPECT_EQ(dos::remove("sub\\user.mdr"), dos::kSharingViolation);
+    dos::close(h);
+    EXPECT_EQ(dos::remove("sub\\user.mdr"), 0);
+}
+
+TEST_F(DosTest, WildcardSearchFollowsDosRules) {
+    for (const char* name : {"case1.mas", "case0.mas", "CASE1.12", "case.mas", "cord1.mas",
+                             "casefile", "murder1.leg", "readme"})
+        put(name, "x");
+    EXPECT_EQ(findAll("case*.*"), (std::set<std::string>{"case1.mas", "case0.mas", "CASE1.12",
+                                                         "case.mas", "casefile"}));
+    EXPECT_EQ(findAll("CASE?.MAS"), (std::set<std::string>{"case1.mas", "case0.mas", "case.mas"}));
+    EXPECT_EQ(findAll("*.*").size(), 8u);
+    EXPECT_EQ(findAll("*"), (std::set<std::string>{"casefile", "readme"}));
+    EXPECT_EQ(findAll("*.mas").size(), 4u);
+    EXPECT_EQ(findAll("murder1.leg"), (std::set<std::string>{"murder1.leg"}));
+    EXPECT_EQ(findAll("MURDER1.LEG"), (std::set<std::string>{"murder1.leg"}));
+
+    dos::FindData found;
+    EXPECT_EQ(dos::findFirst("nothing.txt", dos::kAttrAll, found), dos::kFileNotFound);
+    EXPECT_EQ(dos::findFirst("zz*.*", dos::kAttrAll, found), dos::kNoMoreFiles);
+    EXPECT_EQ(dos::findFirst("nodir\\*.*", dos::kAttrAll, found), dos::kPathNotFound);
+
+    ASSERT_EQ(dos::findFirst("murder1.leg", 0, found), 0);
+    EXPECT_EQ(found.size, 1u);
+    EXPECT_EQ(found.attributes & dos::kAttrArchive, dos::kAttrArchive);
+}
+
+TEST_F(DosTest, AttributesAreMatchedAsDosMatchesThem) {
+    put("plain.txt", "x");
+    put(".hidden", "x");
+    std::filesystem::create_directory(file("subdir"));
+    EXPECT_EQ(findAll("*.*"), (std::set<std::string>{"plain.txt"}));
+    EXPECT_EQ(findAll("*.*", dos::kAttrDirectory), (std::set<std::string>{"plain.txt", "subdir"}));
+    EXPECT_EQ(findAll("*.*", dos::kAttrHidden), (std::set<std::string>{"plain.txt", ".hidden"}));
+    EXPECT_EQ(findAll("*.*", dos::kAttrVolume), (std::set<std::string>{}));
+
+    theDos().setVolumeLabel("GRAVEWOOD");
+    EXPECT_EQ(findAll("*.*", dos::kAttrVolume), (std::set<std::string>{"GRAVEWOOD"}));
+    EXPECT_EQ(findAll("*.*", dos::kAttrAll),
+              (std::set<std::string>{"GRAVEWOOD", "plain.txt", ".hidden", "subdir"}));
+    EXPECT_EQ(findAll("*.*", 0), (std::set<std::string>{"plain.txt"}));
+
+    uint8_t attr = 0;
+    ASSERT_EQ(dos::setAttributes("PLAIN.TXT", dos::kAttrReadOnly), 0);
+    ASSERT_EQ(dos::getAttributes("plain.txt", attr), 0);
+    EXPECT_TRUE(attr & dos::kAttrReadOnly);
+    uint16_t h = 0;
+    EXPECT_EQ(dos::open("plain.txt", dos::kReadWrite, h), dos::kAccessDenied);
+    EXPECT_EQ(dos::remove("plain.txt"), dos::kAccessDenied);
+    ASSERT_EQ(dos::setAttributes("plain.txt", 0), 0);
+    EXPECT_EQ(dos::remove("plain.txt"), 0);
+    ASSERT_EQ(dos::getAttributes("subdir", attr), 0);
+    EXPECT_EQ(attr, dos::kAttrDirectory);
+}
+
+TEST_F(DosTest, DeleteByWildcard) {
+    for (const char* name : {"case1.mas", "CASE2.MAS", "case1.7", "cord1.mas", ".case"})
+        put(name, "x");
+    std::filesystem::create_directory(file("casedir"));
+    EXPECT_EQ(dos::remove("case*.*"), 0);
+    EXPECT_EQ(findAll("*.*", dos::kAttrAll),
+              (std::set<std::string>{"cord1.mas", ".case", "casedir"}));
+    EXPECT_EQ(dos::remove("case*.*"), dos::kFileNotFound);
+    EXPECT_EQ(dos::remove("CORD1.MAS"), 0);
+    EXPECT_EQ(dos::remove("cord1.mas"), dos::kFileNotFound);
+}
+
+TEST_F(DosTest, SearchesInterleaveAndSurviveDeletion) {
+    for (int i = 0; i < 5; ++i) put("a" + std::to_string(i) + ".txt", "x");
+    for (int i = 0; i < 3; ++i) put("b" + std::to_string(i) + ".txt", "x");
+    dos::FindData a, b;
+    ASSERT_EQ(dos::findFirst("a*.*", 0, a), 0);
+    ASSERT_EQ(dos::findFirst("b*.*", 0, b), 0);
+    std::filesystem::remove(file("a3.txt"));
+    int as = 1, bs = 1;
+    while (dos::findNext(a) == 0) ++as;
+    while (dos::findNext(b) == 0) ++bs;
+    EXPECT_EQ(as, 4);
+    EXPECT_EQ(bs, 3);
+    dos::FindData garbage;
+    garbage.reserved[1] = 0xEE;
+    EXPECT_EQ(dos::findNext(garbage), dos::kNoMoreFiles);
+}
+
+TEST_F(DosTest, FileTimeIsKeptByACopy) {
+    put("source.mas", "case data");
+    uint16_t src = openHandle("source.mas", dos::kReadOnly | dos::kDenyWrite);
+    uint16_t date = 0, time = 0;
+    ASSERT_EQ(dos::getFileTime(src, date, time), 0);
+    // Give the source a known stamp first: 1999-12-31 23:58:30.
+    const uint16_t kDate = ((1999 - 1980) << 9) | (12 << 5) | 31;
+    const uint16_t kTime = (23 << 11) | (58 << 5) | 15;
+    ASSERT_EQ(dos::setFileTime(src, kDate, kTime), 0);
+    dos::close(src);
+
+    src = openHandle("source.mas", dos::kReadOnly | dos::kDenyWrite);
+    ASSERT_EQ(dos::getFileTime(src, date, time), 0);
+    EXPECT_EQ(date, kDate);
+    EXPECT_EQ(time, kTime);
+    uint16_t dst = 0;
+    ASSERT_EQ(dos::create("case1.12", 0, dst), 0);
+    // Set before the data is written, as the copy does: the stamp survives the writing.
+    ASSERT_EQ(dos::setFileTime(dst, date, time), 0);
+    std::string bytes = readAll(src);
+    uint16_t n = 0;
+    ASSERT_EQ(dos::write(dst, bytes.data(), static_cast<uint16_t>(bytes.size()), n), 0);
+    dos::close(dst);
+    dos::close(src);
+
+    dst = openHandle("case1.12", dos::kReadOnly);
+    uint16_t d2 = 0, t2 = 0;
+    ASSERT_EQ(dos::getFileTime(dst, d2, t2), 0);
+    EXPECT_EQ(d2, kDate);
+    EXPECT_EQ(t2, kTime);
+    dos::close(dst);
+    dos::FindData found;
+    ASSERT_EQ(dos::findFirst("case1.12", 0, found), 0);
+    EXPECT_EQ(found.date, kDate);
+    EXPECT_EQ(found.time, kTime);
+    EXPECT_EQ(get("case1.12"), "case data");
+}
+
+TEST_F(DosTest, SharingRetryAndShareCheck) {
+    EXPECT_EQ(theDos().sharingRetries(), 3);
+    EXPECT_EQ(theDos().sharingDelay(), 1);
+    EXPECT_EQ(dos::setSharingRetry(5, 2), 0);
+    EXPECT_EQ(theDos().sharingRetries(), 5);
+    EXPECT_EQ(theDos().sharingDelay(), 2);
+    EXPECT_TRUE(dos::shareInstalled());
+    theDos().setShareInstalled(false);
+    EXPECT_FALSE(dos::shareInstalled());
+}
+
+TEST_F(DosTest, SharingModesWithinOneProcess) {
+    put("shared.dat", "x");
+    uint16_t a = openHandle("shared.dat", dos::kReadOnly | dos::kDenyWrite);
+    uint16_t h = 0;
+    EXPECT_EQ(dos::open("shared.dat", dos::kReadOnly | dos::kDenyNone, h), 0);
+    dos::close(h);
+    EXPECT_EQ(dos::open("shared.dat", dos::kReadWrite | dos::kDenyNone, h), dos::kSharingViolation);
+    EXPECT_EQ(dos::open("shared.dat", dos::kReadOnly | dos::kDenyRead, h), dos::kSharingViolation);
+    dos::close(a);
+    a = openHandle("shared.dat", dos::kReadWrite | dos::kDenyAll);
+    EXPECT_EQ(dos::open("shared.dat", dos::kReadOnly | dos::kDenyNone, h), dos::kSharingViolation);
+    dos::close(a);
+    // Compatibility opens of one program share with each other.
+    a = openHandle("shared.dat", dos::kReadOnly);
+    uint16_t b = openHandle("shared.dat", dos::kReadWrite);
+    dos::close(a);
+    dos::close(b);
+    EXPECT_EQ(theDos().openHandleCount(), 0);
+}
+
+TEST_F(DosTest, TooManyOpenFiles) {
+    put("many.txt", "x");
+    std::vector<uint16_t> handles;
+    uint16_t h = 0, err = 0;
+    while ((err = dos::open("many.txt", dos::kReadOnly | dos::kDenyNone, h)) == 0)
+        handles.push_back(h);
+    EXPECT_EQ(err, dos::kTooManyOpenFiles);
+    EXPECT_EQ(handles.size(), 295u);
+    for (uint16_t x : handles) dos::close(x);
+}
+
+TEST_F(DosTest, CriticalErrorGoesThroughAHookedInt24) {
+    std::vector<std::pair<uint8_t, uint16_t>> calls;  // AH and DI as the handler saw them
+    std::vector<uint8_t> answers = {1, 1, 3};         // retry, retry, then fail
+    pc::FarPtr previous = pc::getVector(0x24);
+    pc::FarPtr handler = pc::registerHandler("test int 24h", [&](pc::Regs& r) {
+        calls.push_back({r.ah(), r.di});
+        r.setAl(answers[std::min(calls.size() - 1, answers.size() - 1)]);
+    });
+    pc::setVector(0x24, handler);
+
+    uint16_t h = 0;
+    ASSERT_EQ(dos::create("crit.txt", 0, h), 0);
+    theDos().injectHostError(EIO, 1);  // fails once; the retry writes
+    uint16_t n = 0;
+    EXPECT_EQ(dos::write(h, "abc", 3, n), 0);
+    EXPECT_EQ(n, 3);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].first & 0x01, 1);     // a write
+    EXPECT_EQ(calls[0].first & 0x38, 0x38);  // fail, retry and ignore allowed
+    EXPECT_EQ(calls[0].second, 0x0A);        // write fault
+
+    theDos().injectHostError(EROFS, 5);
+    EXPECT_EQ(dos::write(h, "abc", 3, n), dos::kWriteProtected);  // retried once, then failed
+    EXPECT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[2].second, 0x00);  // write-protected
+
+    // Ignore does not pretend the data was moved.
+    answers = {0};
+    theDos().injectHostError(EIO, 1);
+    char c;
+    EXPECT_EQ(dos::read(h, &c, 1, n), dos::kReadFault);
+    dos::close(h);
+    pc::setVector(0x24, previous);
+    EXPECT_EQ(get("crit.txt"), "abc");
+}
+
+TEST_F(DosTest, DefaultCriticalErrorHandlerFailsQuietly) {
+    theDos().injectHostError(EROFS, 1);
+    uint16_t h = 0;
+    EXPECT_EQ(dos::create("ro.txt", 0, h), dos::kWriteProtected);
+    EXPECT_EQ(dos::create("ro.txt", 0, h), 0);
+    // A full disk is a short count, not an error.
+    theDos().injectHostError(ENOSPC, 1);
+    uint16_t n = 7;
+    EXPECT_EQ(dos::write(h, "abc", 3, n), 0);
+    EXPECT_EQ(n, 0);
+    dos::close(h);
+}
+
+TEST_F(DosTest, TerminateGoesThroughTheExitPath) {
+    pc::Regs r;
+    r.ax = 0x4C07;
+    try {
+        pc::intr(0x21, r);
+        FAIL() << "4Ch returned";
+    } catch (const pc::ProcessExit& e) {
+        EXPECT_EQ(e.code, 7);
+    }
+    r = pc::Regs{};
+    EXPECT_THROW(pc::intr(0x20, r), pc::ProcessExit);
+}
+
+TEST_F(DosTest, ExecRunsTheShellAndKeepsItsReturnCode) {
+    setenv("SHELL", "/bin/sh", 1);
+    EXPECT_EQ(dos::commandInterpreter(), "/bin/sh");
+    EXPECT_EQ(dos::exec(dos::commandInterpreter(), "/C echo ran > shell.out; exit 3"), 0);
+    EXPECT_EQ(dos::childReturnCode() & 0xFF, 3);
+    EXPECT_EQ(get("shell.out"), "ran\n");
+    EXPECT_EQ(dos::exec("C:\\COMMAND.COM", "/c exit 0"), 0);
+    EXPECT_EQ(dos::childReturnCode(), 0);
+    EXPECT_EQ(dos::exec("nosuchprogram.exe", ""), dos::kFileNotFound);
+    EXPECT_EQ(dos::exec(dos::commandInterpreter(), std::string(300, 'x')), dos::kInvalidFormat);
+}
+
+}  // namespace
