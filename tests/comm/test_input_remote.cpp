@@ -1,0 +1,151 @@
+// readInput with a caller on the line: the echo, the chat as the caller sees it, a dropped carrier,
+// and whatever a caller may send.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "comm/input.h"
+#include "door/doorstate.h"
+#include "tests/comm/test_input_world.h"
+
+namespace {
+
+using namespace inputworld;
+
+const std::string kYellow = "\x1b[1;33;40m";
+const std::string kCyan = "\x1b[1;36;40m";   // defaultForeground 11: the caller's side
+const std::string kGreen = "\x1b[1;32;40m";  // colour 10: the sysop's side
+const std::string kWhite = "\x1b[1;37;40m";
+
+class RemoteInputTest : public InputWorld {
+  protected:
+    void SetUp() override {
+        InputWorld::SetUp();
+        goRemote();
+    }
+    // The position of each text in the caller's stream, in order; npos once one is missing.
+    static bool inOrder(const std::string& stream, std::initializer_list<std::string> texts) {
+        size_t at = 0;
+        for (const std::string& t : texts) {
+            at = stream.find(t, at);
+            if (at == std::string::npos) {
+                ADD_FAILURE() << "missing or out of order: " << t;
+                return false;
+            }
+            at += t.size();
+        }
+        return true;
+    }
+};
+
+TEST_F(RemoteInputTest, TheCallersKeysAreEchoedBackInTheDefaultColour) {
+    line->feed("ab\bc\r");
+    float noLimit = 0;
+    lk::readInput("Name: ", 0, noLimit, 14);
+    EXPECT_EQ(lk::door().lastInput, "ac");
+    EXPECT_TRUE(inOrder(line->sent(), {kYellow + "Name: ", kCyan, "ab\b \bc", "\r\n"}));
+    EXPECT_EQ(rowText(1), "Name: ac");
+}
+
+struct BadInputCase {
+    const char* name;
+    std::string bytes;
+    float maxLength;
+    std::string answer;
+};
+
+// Nothing a caller sends stops the door: every byte is a key, dropped or taken as the rules say.
+TEST_F(RemoteInputTest, WhateverTheCallerSendsEndsInAnAnswer) {
+    const BadInputCase cases[] = {
+        {"NUL is outside allowedChars", std::string("\0a\0\r", 4), 0, "a"},
+        {"FFh is an ordinary byte", "\xff\xfe\r", 0, "\xff\xfe"},
+        {"escape sequences are keys like any other", "\x1b[2J\x1b[31mx\r", 0, "\x1b[2J\x1b[31mx"},
+        {"a line far past maxLength", std::string(8000, 'w') + "\r", 8, std::string(8, 'w')},
+        {"line feeds and tabs", "a\nb\tc\r", 0, "a\nb\tc"},
+        {"one key out of a burst (the last case: the rest stays unread)", "yes\r", -1, "y"},
+    };
+    for (const BadInputCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        line->takeSent();
+        line->feed(c.bytes);
+        float maxLength = c.maxLength;
+        lk::readInput("? ", 0, maxLength, 14);
+        EXPECT_EQ(lk::door().lastInput, c.answer);
+        // The caller got back exactly the bytes that were taken.
+        EXPECT_NE(line->sent().find(c.answer), std::string::npos);
+    }
+}
+
+// More than the driver's receive ring holds, faster than the door reads: what does not fit is
+// lost on the line, and the door goes on serving the caller.
+TEST_F(RemoteInputTest, AFloodBeyondTheReceiveRingLeavesTheDoorServing) {
+    line->feed(std::string(20000, 'w'));
+    stepMs = 1;
+    callerAt(60, "ok\r");
+    float maxLength = 10;
+    lk::readInput("? ", 0, maxLength, 14);
+    EXPECT_EQ(lk::door().lastInput, std::string(10, 'w'));
+    EXPECT_EQ(line->pendingInput(), 0u);
+    EXPECT_EQ(rowHolding("keyboard time"), 0);
+}
+
+TEST_F(RemoteInputTest, ChatAsTheCallerSeesIt) {
+    stepMs = 10;
+    press(kF10);
+    callerAt(1, "hi");
+    at(2, [this] { type("yo"); });
+    callerAt(2.5, "\x1b");  // the caller's escape is a key, not the end of the chat
+    keyAt(3, kEscKey);
+    callerAt(4, "q\r");
+    float noLimit = 0;
+    lk::readInput("Your move: ", 0, noLimit, 14);
+
+    EXPECT_EQ(lk::door().lastInput, "q");
+    EXPECT_TRUE(inOrder(line->sent(), {
+                                          kYellow + "Your move: ",
+                                          "\r\n\r\n\r\n",
+                                          kWhite + "Sysop started chat at 12:00\r\n",
+                                          kGreen + "Hello, JOHN SMITH. This is Ada Sysop. ",
+                                          kCyan + "h",
+                                          kCyan + "i",
+                                          kGreen + "y",
+                                          kGreen + "o",
+                                          kCyan + "\x1b",
+                                          kWhite + "Sysop ended chat at 12:00\r\n",
+                                          "\r\n\r\n",
+                                          kYellow + "Your move: ",
+                                          kCyan,
+                                          "q",
+                                          "\r\n",
+                                      }));
+    // The sysop's screen shows each side in its own colour.
+    int chatLine = rowHolding("Hello, JOHN SMITH.");
+    int col = static_cast<int>(std::string("Hello, JOHN SMITH. This is Ada Sysop. ").size()) + 1;
+    EXPECT_EQ(row(chatLine).substr(col - 1, 4), "hiyo");
+    EXPECT_EQ(attributeAt(chatLine, col), 0x0B);
+    EXPECT_EQ(attributeAt(chatLine, col + 2), 0x0A);
+}
+
+TEST_F(RemoteInputTest, ADroppedCarrierDuringChatEndsTheDoor) {
+    stepMs = 10;
+    press(kF10);
+    at(1, [this] { line->setDcd(false); });
+    float noLimit = 0;
+    EXPECT_THROW(lk::readInput("", 0, noLimit, 14), pc::ProcessExit);
+    EXPECT_NE(rowHolding("Carrier Dropped..."), 0);
+}
+
+TEST_F(RemoteInputTest, TheWrapMovesTheWordOnTheCallersScreenToo) {
+    float noLimit = 0;
+    std::string greeting = "Hello, JOHN SMITH. This is Ada Sysop. ";
+    std::string filler(78 - greeting.size() - 10, 'x');
+    line->feed(filler + " wordy12345");
+    stepMs = 10;
+    keyAt(30, kEscKey);  // long after the caller's line has been read
+    lk::readInput("", 5, noLimit, 14);
+    std::string rubOut;
+    for (int i = 0; i < 10; ++i) rubOut += "\b \b";
+    EXPECT_TRUE(inOrder(line->sent(), {rubOut, "\r\n", "wordy1234", kCyan + "5"}));
+}
+
+}  // namespace
