@@ -1,11 +1,14 @@
 #include "door/locallogon.h"
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 
 #include "door/doorstate.h"
 #include "door/startup.h"
 #include "output/localwindow.h"
+#include "platform/Console.h"
+#include "platform/Machine.h"
 #include "platform/pc.h"
 
 namespace lk {
@@ -13,6 +16,7 @@ namespace lk {
 namespace {
 
 constexpr size_t kLongestAnswer = 255;
+constexpr const char* kNoAnswer = "No answer from the keyboard: local log-on given up";
 
 // int 16h: AH=01h looks (zero flag set when the buffer is empty), AH=00h takes the key.
 bool keyWaiting() {
@@ -29,15 +33,32 @@ uint16_t takeKey() {
     return regs.ax;
 }
 
+// With no terminal the answers come from standard input; when that has run dry no key can come,
+// so a question left unanswered for the keyboard time-out ends the start instead of waiting on.
+void checkUnanswered(double askedAt) {
+    if (!pc::machine().console().headless()) return;
+    double now = std::floor(pc::timer());
+    if (now < askedAt) now += 86400;
+    if (now - askedAt < door().keyboardTimeout) return;
+    SetLocalColor(12, 0);
+    LocalWrite("", 1);
+    LocalWrite(kNoAnswer, 1);
+    copyToHostLog(kNoAnswer);
+    abortStart();
+}
+
 // One typed line from the local keyboard, echoed in the current colour: Enter ends it, Backspace
 // takes back the last character, extended and control keys are passed over.
 std::string typedLine() {
     std::string line;
+    double lastKeyAt = std::floor(pc::timer());
     for (;;) {
         if (!keyWaiting()) {
+            checkUnanswered(lastKeyAt);
             pc::idle();
             continue;
         }
+        lastKeyAt = std::floor(pc::timer());
         uint16_t key = takeKey();
         uint8_t ch = key & 0xFF;
         if (ch == 13) break;

@@ -66,7 +66,7 @@ TEST_F(CommPort, IrqAndAddressMoveThePort) {
     EXPECT_EQ(base, 744);
     EXPECT_EQ(irq, 5);
     EXPECT_EQ(other->format().bitsPerSecond, 2400u);
-    EXPECT_FALSE(line->attached());
+    EXPECT_EQ(line->format().bitsPerSecond, 0u);  // COM1's own UART was never programmed
 }
 
 TEST_F(CommPort, RefusalsEndTheStartWithTheirMessage) {
@@ -129,7 +129,11 @@ TEST_F(CommPort, BytesFromTheCallerOneAtATime) {
     line->feed("ab");
     driveClock(5);
     float waiting = 0;
-    for (int turn = 0; turn < 100 && waiting < 2; ++turn) waiting = lk::remoteBytesWaiting();
+    // A door's wait loop: look, and give the machine its turn when nothing is there yet.
+    for (int turn = 0; turn < 100 && waiting < 2; ++turn) {
+        waiting = lk::remoteBytesWaiting();
+        pc::idle();
+    }
     EXPECT_EQ(waiting, 2);
     std::string key;
     lk::readRemoteChar(key);
@@ -173,6 +177,7 @@ TEST_F(CommPort, ADroppedCarrierEndsTheDoorFromEveryWatcher) {
             };
         } else {
             line->setDcd(false);
+            pcm().poll();  // the modem-status interrupt comes in
         }
         startupworld::Ending end = run(c.call);
         everyPump = nullptr;

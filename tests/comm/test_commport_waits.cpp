@@ -31,11 +31,17 @@ TEST_F(Waits, SendRemoteQueuesAWholeTextOnlyWhenItFits) {
     lk::openCommPort("", "");
     line->setHostRoom(0);
     ASSERT_EQ(lk::comSend(1, std::string(8000, 'a')), 0);
-    ASSERT_EQ(queued(), 8000);
-    // The line takes one byte per turn of the machine from here on.
+    ASSERT_GE(queued(), 7999);  // the first byte may already stand in the holding register
+    // The line takes a byte every 10 ms of the clock, and the clock moves 1 ms a turn of the
+    // machine.
     size_t outAtSend = 0;
+    int64_t lastGrant = pcm().clock().nowMs();
     driveClock(1);
-    everyPump = [&] { line->setHostRoom(1); };
+    everyPump = [&] {
+        if (pcm().clock().nowMs() - lastGrant < 10) return;
+        lastGrant = pcm().clock().nowMs();
+        line->setHostRoom(1);
+    };
     lk::sendRemote(std::string(300, 'b'));
     outAtSend = line->sent().size();
     everyPump = nullptr;

@@ -1,12 +1,15 @@
 // Local log-on: LOCAL asks the name and the ANSI question on the console, LOCAL2 logs the sysop on.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "door/doorstate.h"
 #include "door/locallogon.h"
 #include "door/startup.h"
 #include "output/localwindow.h"
+#include "platform/pc.h"
 #include "tests/door/test_startup_world.h"
 
 namespace {
@@ -25,11 +28,32 @@ class LocalLogon : public startupworld::StartupWorld {
         lk::door().activeWindow = 1;
         lk::door().sysopFirstName = "Ada";
         lk::door().sysopLastName = "Lovelace";
+        lk::door().keyboardTimeout = 300;
+        hookKeyboard();
     }
+    // The sysop types: one key goes into the BIOS buffer each time the door looks for one and
+    // the last has been taken, so a long answer never overflows the 15-key buffer.
+    void hookKeyboard() {
+        pc::FarPtr bios = pc::getVector(0x16);
+        pc::setVector(0x16, pc::registerHandler("test typist", [this, bios](pc::Regs& r) {
+                          if (r.ah() == 0x01 && !keyInBuffer_ && !script_.empty()) {
+                              pcm().pushKey(script_.front());
+                              script_.erase(script_.begin());
+                              keyInBuffer_ = true;
+                          }
+                          if (r.ah() == 0x00) keyInBuffer_ = false;
+                          pc::callFar(bios, r);
+                      }));
+    }
+    void key(uint16_t k) { script_.push_back(k); }
     void type(const std::string& text) {
-        for (char c : text) pcm().pushKey(static_cast<uint8_t>(c));
-        pcm().pushKey(kEnter);
+        for (char c : text) key(static_cast<uint8_t>(c));
+        key(kEnter);
     }
+
+  private:
+    std::vector<uint16_t> script_;
+    bool keyInBuffer_ = false;
 };
 
 TEST_F(LocalLogon, LocalAsksTheNameAndTheAnsiQuestion) {
@@ -50,8 +74,6 @@ TEST_F(LocalLogon, LocalAsksTheNameAndTheAnsiQuestion) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name + std::string(" / ") + c.answer);
-        lk::resetDoorState();
-        lk::door().activeWindow = 1;
         lk::door().bbsType = "LOCAL";
         type(c.name);
         type(c.answer);
@@ -64,11 +86,10 @@ TEST_F(LocalLogon, LocalAsksTheNameAndTheAnsiQuestion) {
 
 TEST_F(LocalLogon, PromptsInTheirColoursAndTypingIsEdited) {
     lk::door().bbsType = "LOCAL";
-    for (char ch : std::string("jonx")) pcm().pushKey(static_cast<uint8_t>(ch));
-    pcm().pushKey(kBackspace);
-    pcm().pushKey(kF1);  // a function key is no part of a name
-    for (char ch : std::string("h doe")) pcm().pushKey(static_cast<uint8_t>(ch));
-    pcm().pushKey(kEnter);
+    for (char ch : std::string("jonx")) key(static_cast<uint8_t>(ch));
+    key(kBackspace);
+    key(kF1);  // a function key is no part of a name
+    type("h doe");
     type("y");
     lk::localLogon();
     EXPECT_EQ(lk::door().userName, "JONH DOE");
@@ -112,6 +133,30 @@ TEST_F(LocalLogon, ALocalCallHas500MinutesOnNodeOne) {
     EXPECT_EQ(d.currentForeground, 7);
     clock().advanceSeconds(499 * 60);
     EXPECT_EQ(lk::minutesLeftNow(), 1);
+}
+
+// With no terminal and nothing more on standard input no key can come: the question is given up
+// after the keyboard time-out, and the start ends with code 1 rather than hang a scheduled run.
+TEST_F(LocalLogon, AnUnansweredQuestionWithNoTerminalEndsTheStart) {
+    lk::door().bbsType = "LOCAL";
+    lk::door().keyboardTimeout = 300;
+    pc::FarPtr bios = pc::getVector(0x16);
+    int polls = 0;
+    pc::setVector(0x16, pc::registerHandler("test clock on key polls", [&](pc::Regs& r) {
+                      if (r.ah() == 0x01) {
+                          if (++polls > 100000) throw std::runtime_error("never gave up");
+                          clock().advanceMs(500);
+                      }
+                      pc::callFar(bios, r);
+                  }));
+    startupworld::Ending end = run([] { lk::localLogon(); });
+    EXPECT_TRUE(end.exited);
+    EXPECT_EQ(end.code, 1);
+    const std::string message = "No answer from the keyboard: local log-on given up";
+    EXPECT_EQ(attributeOf(message), 0x0C);
+    EXPECT_NE(end.err.find(message), std::string::npos);
+    EXPECT_GE(polls, 600);
+    EXPECT_LE(polls, 610);
 }
 
 }  // namespace

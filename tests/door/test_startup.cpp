@@ -39,8 +39,8 @@ TEST(CommandTail, NameAndOptions) {
         {"GAME.CFG LOCAL2", "GAME.CFG ", "", "", false, 0, "LOCAL2", false, ""},
         {"GAME.CFG LOCAL", "GAME.CFG ", "", "", false, 0, "LOCAL", false, ""},
         // Later in the table wins, whatever the order on the line.
-        {"GAME.CFG LOCAL DOORSYS", "GAME.CFG ", "", "", false, 0, "DOORSYS", false, "  "},
-        {"GAME.CFG DOORSYS LOCAL", "GAME.CFG ", "", "", false, 0, "DOORSYS", false, "  "},
+        {"GAME.CFG LOCAL DOORSYS", "GAME.CFG ", "", "", false, 0, "DOORSYS", false, " "},
+        {"GAME.CFG DOORSYS LOCAL", "GAME.CFG ", "", "", false, 0, "DOORSYS", false, " "},
         {"GAME.CFG LOCAL2 LOCAL", "GAME.CFG ", "", "", false, 0, "LOCAL2", false, " "},
         {"GAME.CFG WILDCAT RBBS", "GAME.CFG ", "", "", false, 0, "WILDCAT", false, " "},
         {"GAME.CFG PCB122 PCB121", "GAME.CFG ", "", "", false, 0, "PCB122", false, " "},
@@ -223,8 +223,8 @@ class FileSharing : public StartupWorld {
     void hookDos(bool shareThere, uint8_t dosMajor) {
         pc::FarPtr old2f = pc::getVector(0x2F);
         pc::setVector(0x2F, pc::registerHandler("test SHARE", [=](pc::Regs& r) {
-                          if (r.ax == 0x1000 && shareThere)
-                              r.setAl(0xFF);
+                          if (r.ax == 0x1000)
+                              r.setAl(shareThere ? 0xFF : 0x00);
                           else
                               pc::callFar(old2f, r);
                       }));

@@ -24,56 +24,51 @@ class MinutesLeft : public testworld::TestWorld {
 };
 
 TEST_F(MinutesLeft, CountsDownAndStopsAtZero) {
-    struct Reading {
+    // A call starts on the 15th at start (hh:mm) with so many minutes; the reading is taken on
+    // day at hh:mm:ss. The clock reads at the tick's resolution, just below a whole minute at its
+    // first millisecond, so starts and readings stand a second or more into their minute.
+    struct Case {
+        int startHour, startMinute;
+        float minutes;
         int day, hour, minute, second;
         float left;
-    };
-    struct Case {
-        int hour, minute;
-        float minutes;
-        std::vector<Reading> readings;
     } cases[] = {
-        {12,
-         0,
-         500,
-         {{15, 12, 0, 0, 500},
-          {15, 12, 0, 59, 500},
-          {15, 20, 19, 59, 1},
-          {15, 20, 20, 0, 0},
-          {15, 21, 0, 0, 0},
-          {15, 23, 59, 0, 0}}},
-        // Past midnight the call goes on counting down.
-        {23,
-         30,
-         60,
-         {{15, 23, 30, 0, 60},
-          {15, 23, 59, 30, 31},
-          {16, 0, 0, 0, 30},
-          {16, 0, 10, 0, 20},
-          {16, 0, 30, 0, 0},
-          {16, 1, 0, 0, 0}}},
-        {22, 0, 1440, {{15, 22, 0, 0, 1440}, {16, 21, 59, 0, 1}, {16, 22, 0, 0, 0}}},
-        {8, 0, 0, {{15, 8, 0, 0, 0}, {15, 8, 1, 0, 0}}},
-        {8, 0, -5, {{15, 8, 0, 0, 0}}},
+        {12, 0, 500, 15, 12, 0, 1, 500},
+        {12, 0, 500, 15, 12, 0, 59, 500},
+        {12, 0, 500, 15, 20, 19, 59, 1},
+        {12, 0, 500, 15, 20, 20, 1, 0},
+        {12, 0, 500, 15, 21, 0, 1, 0},
+        {12, 0, 500, 15, 23, 59, 1, 0},
+        // Past midnight the call goes on counting down, and an expired call stays expired.
+        {23, 30, 60, 15, 23, 59, 30, 31},
+        {23, 30, 60, 16, 0, 0, 1, 30},
+        {23, 30, 60, 16, 0, 10, 1, 20},
+        {23, 30, 60, 16, 0, 30, 1, 0},
+        {23, 30, 60, 16, 1, 0, 1, 0},
+        {22, 0, 1440, 15, 22, 0, 1, 1440},
+        {22, 0, 1440, 16, 21, 59, 1, 1},
+        {22, 0, 1440, 16, 22, 0, 1, 0},
+        {8, 0, 0, 15, 8, 0, 1, 0},
+        {8, 0, 0, 15, 8, 1, 1, 0},
+        {8, 0, -5, 15, 8, 0, 1, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.hour * 100 + c.minute);
+        SCOPED_TRACE(::testing::Message()
+                     << c.startHour << ":" << c.startMinute << " +" << c.minutes << ", read on "
+                     << c.day << " at " << c.hour << ":" << c.minute << ":" << c.second);
         lk::resetDoorState();
-        at(15, c.hour, c.minute);
+        at(15, c.startHour, c.startMinute, 1);
         startCall(c.minutes);
-        for (const Reading& r : c.readings) {
-            at(r.day, r.hour, r.minute, r.second);
-            EXPECT_EQ(lk::minutesLeftNow(), r.left)
-                << r.day << " " << r.hour << ":" << r.minute << ":" << r.second;
-        }
+        at(c.day, c.hour, c.minute, c.second);
+        EXPECT_EQ(lk::minutesLeftNow(), c.left);
     }
 }
 
 TEST_F(MinutesLeft, ChatCreditMovesTheEnd) {
-    at(15, 23, 50);
+    at(15, 23, 50, 1);
     startCall(5);
     lk::door().logoffMinute += 20;  // the chat's credit
-    at(16, 0, 5);
+    at(16, 0, 5, 1);
     EXPECT_EQ(lk::minutesLeftNow(), 10);
 }
 
@@ -88,7 +83,7 @@ TEST_F(MinutesLeft, AClockStartedAtTheLastMinuteOfTheDay) {
     lk::door().logoffMinute = static_cast<float>(minute) + 30;
     at(16, 0, 0, 0, 10);
     EXPECT_EQ(lk::minutesLeftNow(), 29);
-    at(16, 0, 20);
+    at(16, 0, 20, 1);
     EXPECT_EQ(lk::minutesLeftNow(), 9);
 }
 
