@@ -6,8 +6,12 @@ namespace {
 DoorState theDoor;
 }
 
-DoorState& door() { return theDoor; }
+DoorState& door() {
+    return theDoor;
+}
 
-void resetDoorState() { theDoor = DoorState{}; }
+void resetDoorState() {
+    theDoor = DoorState{};
+}
 
 }  // namespace lk
