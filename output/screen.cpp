@@ -105,12 +105,14 @@ void PollLocalKey(float& flag, std::string& key) {
     flag = 0;
     key.clear();
     pc::Regs r;
-    r.setAh(0x01);  // keystroke waiting? ZF clear when one is
+    r.setAh(0x01);            // keystroke waiting? ZF clear when one is
+    r.flags = pc::kZeroFlag;  // a keyboard vector that answers nothing reads as no key
     pc::intr(0x16, r);
     if ((r.flags & pc::kZeroFlag) != 0) return;
     r = pc::Regs{};
     r.setAh(0x00);  // take it
     pc::intr(0x16, r);
+    if (r.ax == 0) return;
     if (r.al() == 0) {
         key = std::string(1, '\0') + static_cast<char>(r.ah());
     } else {

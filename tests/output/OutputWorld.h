@@ -1,10 +1,13 @@
 #pragma once
 // The output module's test world: a TestWorld whose local screen is set up as start-up leaves it
 // (door window rows 1-23, status window rows 24-25, both interpreting ANSI) for a local call.
+#include <memory>
 #include <string>
 
 #include "door/doorstate.h"
 #include "output/localwindow.h"
+#include "platform/Cpu.h"
+#include "platform/pc.h"
 #include "tests/support/TestWorld.h"
 
 namespace outputtest {
@@ -48,6 +51,42 @@ class OutputWorld : public testworld::TestWorld {
         return {r, c};
     }
     void write(const std::string& text, int handle = 1) { lk::WinWrite(handle, text); }
+
+    // The sysop at the local keyboard, answering each More or Press prompt as it shows on the
+    // door window's cursor row, one key of answers per prompt (keys typed ahead would be taken
+    // by a display file's abort check). Hooks the keyboard interrupt and chains to the BIOS.
+    void answerPrompts(const std::string& answers) {
+        auto state = std::make_shared<Answerer>();
+        state->answers = answers;
+        state->bios = pc::getVector(0x16);
+        answerer_ = state;
+        pc::setVector(0x16,
+                      pc::registerHandler("sysop answers prompts", [this, state](pc::Regs& r) {
+                          if (r.ah() == 0x01) {
+                              const std::string line = row(cursor().first);
+                              const bool shown = line.find("More [") != std::string::npos ||
+                                                 line.find("Press [") != std::string::npos;
+                              if (!shown) state->pressed = false;
+                              if (shown && !state->pressed && !state->answers.empty()) {
+                                  pcm().pushKey(static_cast<uint8_t>(state->answers[0]));
+                                  state->answers.erase(0, 1);
+                                  state->pressed = true;
+                                  ++state->prompts;
+                              }
+                          }
+                          pc::callFar(state->bios, r);
+                      }));
+    }
+    int promptsAnswered() const { return answerer_ ? answerer_->prompts : 0; }
+
+  private:
+    struct Answerer {
+        std::string answers;
+        pc::FarPtr bios;
+        bool pressed = false;
+        int prompts = 0;
+    };
+    std::shared_ptr<Answerer> answerer_;
 };
 
 }  // namespace outputtest

@@ -140,7 +140,7 @@ TEST_F(LocalWindow, ScrollFillsTheNewLineWithTheWindowAttribute) {
     write("\n");
     EXPECT_EQ(attr(23, 1), 0x4E);
     EXPECT_EQ(attr(23, 80), 0x4E);
-    EXPECT_EQ(attr(24, 1), 0x00);
+    EXPECT_EQ(attr(24, 1), 0x07);  // the status window is not touched
 }
 
 TEST_F(LocalWindow, WordWrapMovesTheWordWhole) {

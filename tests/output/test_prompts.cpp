@@ -104,16 +104,17 @@ TEST_F(Prompts, ShowFilePausesEvery24LinesUntilNoOrContinuous) {
     std::string lines;
     for (int i = 1; i <= 60; ++i) lines += "line " + std::to_string(i) + "\r\n";
     put("PAGES.TXT", lines);
-    sysopTypes('y');
-    sysopTypes('n');
+    answerPrompts("yn");
     lk::ShowFile("PAGES.TXT", 0, 1, 0);
     // The first page answered Y, the second N: the display ends after line 48.
+    EXPECT_EQ(promptsAnswered(), 2);
     EXPECT_EQ(rowText(22), "line 48");
     EXPECT_EQ(rowText(23), "");
 
     lk::ClearScreen();
-    sysopTypes('c');
+    answerPrompts("c");
     lk::ShowFile("PAGES.TXT", 0, 1, 0);  // continuous after the first page: no more prompts
+    EXPECT_EQ(promptsAnswered(), 1);
     EXPECT_EQ(rowText(22), "line 60");
 }
 

@@ -107,7 +107,7 @@ TEST_F(StatusLine, SysopFlagsBlinkAndMoveTheClock) {
 TEST_F(StatusLine, LongItemsFollowDirectlyAndTheTitleIsNotIndented) {
     lk::DoorState& d = lk::door();
     d.userName = std::string(40, 'N');
-    d.programTitle = std::string(49, 'T');
+    d.programTitle = std::string(45, 'T');  // 49 with the version: no indent
     lk::DrawStatusLine();
     EXPECT_EQ(at(24, 51, 6), "N()(GR");
     EXPECT_EQ(at(25, 18, 2), "TT");
