@@ -13,7 +13,6 @@ using namespace uart;
 
 Uart8250::Uart8250(Machine& m, uint16_t base, int irq, std::shared_ptr<LineEndpoint> line)
     : machine_(m), base_(base), irq_(irq), line_(std::move(line)), mcr_(kMcrDtr | kMcrRts) {
-    machine_.io().claim(base_, base_ + kRegisterCount - 1, this);
     // Whatever way the process ends, the host side is flushed and given back as it was found; the
     // driver's own clean-up, registered later, runs before this.
     machine_.addExitHook([weak = std::weak_ptr<LineEndpoint>(line_)] {
