@@ -30,8 +30,11 @@ std::string run(const std::string& command) {
     return out;
 }
 
-std::string quoted(const std::string& s) {
-    return "'" + s + "'";
+// One shell word, single quotes inside it included.
+std::string shellQuoted(const std::string& s) {
+    std::string out = "'";
+    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
 }
 
 std::string trimRight(std::string s) {
@@ -45,19 +48,20 @@ class Tmux {
   public:
     explicit Tmux(const fs::path& dir) : socket_((dir / "tmux.sock").string()) {
         testworld::writeBytes(dir / "tmux.conf", "set -g status off\nset -g history-limit 0\n");
-        base_ = "LC_ALL=C.UTF-8 tmux -u -S " + quoted(socket_) + " -f " +
-                quoted((dir / "tmux.conf").string());
+        base_ = "LC_ALL=C.UTF-8 tmux -u -S " + shellQuoted(socket_) + " -f " +
+                shellQuoted((dir / "tmux.conf").string());
     }
     ~Tmux() { run(base_ + " kill-server 2>/dev/null"); }
 
     // Shows a file of UTF-8 bytes raw (no output processing) and waits until tmux has taken all
     // of it: the pane title set after the file arrives last.
     bool show(const fs::path& file) {
-        const std::string shell = "stty -opost; cat " + quoted(file.string()) +
+        const std::string shell = "stty -opost; cat " + shellQuoted(file.string()) +
                                   "; printf '\\033]2;shown\\033\\\\'; sleep 600";
-        run(base_ + " new-session -d -s art -x 80 -y 23 " + quoted(shell));
+        run(base_ + " new-session -d -s art -x 80 -y 23 " + shellQuoted(shell));
         for (int i = 0; i < 1000; ++i) {
-            if (run(base_ + " display-message -p -t art '#{pane_title}'") == "shown\n") return true;
+            if (run(base_ + " display-message -p -t art '#{pane_title}' 2>/dev/null") == "shown\n")
+                return true;
             run("sleep 0.01");
         }
         return false;
@@ -103,11 +107,12 @@ class AnsiTmux : public outputtest::OutputWorld {
     }
 };
 
-// The screens that stay within the door window and use only the sequences it supports. Left
-// out: cycon-TITLE and edandd-SPELHEAL open with ESC [?7h and fatfish-title uses ESC [?33h, which
-// the window shows as text; their art runs to full 80-column rows before CR LF, where the PC
-// window wraps at once and a VT100-style terminal defers the wrap.
-const char* const kComparable[] = {"sbbs-lord-swlord.ans", "x84-xks-bcmp.ans", "x84-jah-menu.ans"};
+// The screens that stay within the door window and use only the sequences it supports (the
+// ESC [?7h that opens SPELHEAL shows as text for an instant and its ESC [2J wipes it). Left out:
+// cycon-TITLE runs to 50 rows and swlord draws a full 25-row screen, so both go past row 23,
+// where the window's immediate wrap and scroll part ways with a terminal's deferred wrap; and
+// fatfish-title's ESC [?33h stays on the window as text.
+const char* const kComparable[] = {"edandd-SPELHEAL.ANS", "x84-xks-bcmp.ans", "x84-jah-menu.ans"};
 
 TEST_F(AnsiTmux, WindowAndTerminalAgreeOnEveryCharacter) {
     if (run("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
