@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "comm/serial.h"
-#include "tests/comm/serial_fixture.h"
+#include "tests/comm/test_serial_fixture.h"
 
 namespace {
 

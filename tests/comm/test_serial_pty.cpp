@@ -1,0 +1,127 @@
+// The driver over a real pty pair with the termios endpoint: the door on the slave, a far side on
+// the master playing the caller's terminal.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "comm/serial.h"
+#include "platform/HostEndpoint.h"
+#include "platform/Machine.h"
+#include "platform/Uart8250.h"
+#include "platform/pc.h"
+#include "tests/support/TestWorld.h"
+
+namespace {
+
+constexpr size_t kMegabyte = 1 << 20;
+
+std::string pattern(size_t n, unsigned seed) {
+    std::string s(n, '\0');
+    uint32_t x = seed;
+    for (size_t i = 0; i < n; ++i) {
+        x = x * 1103515245u + 12345u;
+        s[i] = char(x >> 23);
+    }
+    return s;
+}
+
+class SerialOverPty : public testworld::TestWorld {
+  protected:
+    void SetUp() override {
+        TestWorld::SetUp();
+        char name[256] = {};
+        ASSERT_EQ(openpty(&master_, &slave_, name, nullptr, nullptr), 0);
+        pcm().fitUart(0x3F8, 4, pc::HostEndpoint::device(name, {}));
+        ASSERT_EQ(lk::comOpen(1, -1152, 0, 1, 8), 0);
+        ASSERT_EQ(lk::comSetCtsFlow(1, 1), 0);
+        // The door holds the device open by its path; the test's own slave descriptor goes.
+        close(slave_);
+        slave_ = -1;
+    }
+    void TearDown() override {
+        if (master_ >= 0) close(master_);
+        TestWorld::TearDown();
+    }
+    int master_ = -1, slave_ = -1;
+};
+
+// The far side writes its megabyte and reads the door's at once, slowly at first so that the pty
+// fills and holds the door's output back.
+void farSide(int fd, const std::string& toDoor, std::string& fromDoor, size_t expected) {
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    size_t written = 0;
+    char buf[16384];
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int turns = 0;
+    while ((written < toDoor.size() || fromDoor.size() < expected) &&
+           std::chrono::steady_clock::now() < deadline) {
+        pollfd p{fd, short((written < toDoor.size() ? POLLOUT : 0) | POLLIN), 0};
+        poll(&p, 1, 10);
+        if (written < toDoor.size() && (p.revents & POLLOUT)) {
+            const ssize_t n =
+                write(fd, toDoor.data() + written, std::min<size_t>(4096, toDoor.size() - written));
+            if (n > 0) written += size_t(n);
+        }
+        if (++turns < 50) continue;  // a slow reader for a while
+        const ssize_t n = read(fd, buf, sizeof buf);
+        if (n > 0) fromDoor.append(buf, size_t(n));
+    }
+}
+
+TEST_F(SerialOverPty, AMegabyteEachWayArrivesWhole) {
+    const std::string toDoor = pattern(kMegabyte, 1), fromDoor = pattern(kMegabyte, 2);
+    std::string farGot;
+    std::thread far(farSide, master_, std::cref(toDoor), std::ref(farGot), fromDoor.size());
+
+    std::string doorGot;
+    size_t sent = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while ((doorGot.size() < toDoor.size() || sent < fromDoor.size()) &&
+           std::chrono::steady_clock::now() < deadline) {
+        int16_t done = 0, queued = 0;
+        lk::comTxStatus(1, done, queued);
+        const size_t chunk = std::min<size_t>(80, fromDoor.size() - sent);
+        if (chunk > 0 && queued + chunk <= 8192 &&
+            lk::comSend(1, fromDoor.substr(sent, chunk)) == 0)
+            sent += chunk;
+        std::string part;
+        lk::comReceive(1, 1024, part);
+        doorGot += part;
+        for (int i = 0; i < 32; ++i) pcm().poll();
+    }
+    for (int16_t queued = 1; queued > 0 && std::chrono::steady_clock::now() < deadline;) {
+        int16_t done = 0;
+        lk::comTxStatus(1, done, queued);
+        pc::idle();
+    }
+    std::vector<pollfd> fds;
+    pcm().uartAt(0x3F8)->addPollFds(fds);  // flushes what the endpoint still holds
+    far.join();
+    EXPECT_EQ(doorGot.size(), toDoor.size());
+    EXPECT_TRUE(doorGot == toDoor) << "the caller's bytes, in order, none lost";
+    EXPECT_EQ(farGot.size(), fromDoor.size());
+    EXPECT_TRUE(farGot == fromDoor) << "the door's bytes, in order, none lost";
+}
+
+TEST_F(SerialOverPty, TheFarSideClosingDropsTheCarrier) {
+    lk::ModemBits bits;
+    ASSERT_EQ(lk::comModemBits(1, bits), 0);
+    ASSERT_EQ(bits.dcd, 1);
+    close(master_);
+    master_ = -1;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (bits.dcd && std::chrono::steady_clock::now() < deadline) {
+        pcm().poll();
+        lk::comModemBits(1, bits);
+    }
+    EXPECT_EQ(bits.dcd, 0);
+    EXPECT_EQ(bits.dcdChanged, 1);
+}
+
+}  // namespace
