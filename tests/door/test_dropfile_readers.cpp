@@ -176,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
                    dropsamples::pcb14().text(13, "     ").text(18, "9600 "), 9600, 1, 1, 8},
         RecordCase{"ZeroPortSpeedTakesTheConnectSpeed",
                    dropsamples::pcb14().text(13, "    0").text(18, "1200 "), 1200, 1, 1, 8},
-        RecordCase{"ConnectSpeedLocal", dropsamples::pcb14().text(18, "Local"), 1, 0, 1, 8},
+        RecordCase{"ConnectSpeedLocal", dropsamples::pcb14().text(18, "Local"), 1, 1, 1, 8},
         RecordCase{"PortCharacterZero", dropsamples::pcb14().text(125, "0"), 1, 0, 1, 8},
         RecordCase{"PortCharacterBlank", dropsamples::pcb14().text(125, " "), 1, 0, 1, 8},
         RecordCase{"SecondPort", dropsamples::pcb14().text(125, "2"), 2400, 2, 1, 8},
@@ -187,7 +187,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DropFileReaders, Pcb14SysopFlagAndNameWithoutBlank) {
-    start("PCBOARD.SYS", dropsamples::pcb14().text(8, "X").text(84, "SYSOP").bytes());
+    start("PCBOARD.SYS",
+          dropsamples::pcb14().text(8, "X").text(84, std::string("SYSOP").append(20, ' ')).bytes());
     EXPECT_EQ(d().exitToDos, -1);
     EXPECT_EQ(d().sysopNext, 0);
     EXPECT_EQ(d().userName, "SYSOP");

@@ -6,6 +6,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "door/startup.h"
 #include "platform/LineEndpoint.h"
 #include "platform/Machine.h"
+#include "platform/pc.h"
 #include "tests/support/TestWorld.h"
 
 namespace dropworld {
@@ -34,6 +36,27 @@ inline int exitCodeOf(const std::function<void()>& step) {
     ADD_FAILURE() << "the step did not end the process";
     return -1;
 }
+
+// A line nobody calls on whose every pump moves the manual clock: the machine pumps its lines at
+// each turn of a door's wait loop, so the door's waits run their course without sleeping.
+class ClockDriver final : public pc::LineEndpoint {
+  public:
+    ClockDriver(pc::ManualClock& clock, int64_t stepMs) : clock_(clock), stepMs_(stepMs) {}
+    void pump() override {
+        if (++pumps_ > 1'000'000) throw std::runtime_error("a wait never ended");
+        clock_.advanceMs(stepMs_);
+    }
+    bool receive(uint8_t&) override { return false; }
+    bool transmit(uint8_t) override { return true; }
+    pc::ModemInputs modemInputs() const override { return {}; }
+    void hangUp() override {}
+    std::string name() const override { return "clock driver"; }
+
+  private:
+    pc::ManualClock& clock_;
+    int64_t stepMs_;
+    int64_t pumps_ = 0;
+};
 
 class DropWorld : public testworld::TestWorld {
   protected:
@@ -59,6 +82,13 @@ class DropWorld : public testworld::TestWorld {
                const std::string& options = "") {
         prepare(dropName, bytes, options);
         lk::startDoor();
+    }
+
+    // From here on every turn of a wait moves the clock by stepMs.
+    void driveClock(int64_t stepMs) {
+        constexpr uint16_t kDriverBase = 0x220;  // no COM port lives here
+        pcm().fitUart(kDriverBase, 5, std::make_shared<ClockDriver>(clock(), stepMs));
+        pc::inp(kDriverBase + 7);  // its first register access attaches it
     }
 
     // The in-memory line of COMn (1 to 4).

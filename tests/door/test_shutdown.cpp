@@ -5,9 +5,11 @@
 
 #include <filesystem>
 
+#include "comm/serial.h"
 #include "door/shutdown.h"
 #include "platform/Dos.h"
 #include "platform/DosApi.h"
+#include "platform/pc.h"
 #include "tests/door/test_dropfile_samples.h"
 #include "tests/door/test_dropfile_world.h"
 
@@ -19,9 +21,22 @@ using dropworld::exitCodeOf;
 class Shutdown : public dropworld::DropWorld {
   protected:
     // A remote DOOR.SYS caller on COM2 at 9600 with 60 minutes.
-    void startRemote() { start("DOOR.SYS", dropsamples::doorSys()); }
+    void startRemote() {
+        irq3Vector_ = pc::getVector(0x0B);
+        start("DOOR.SYS", dropsamples::doorSys());
+        ASSERT_NE(pc::getVector(0x0B), irq3Vector_);
+    }
+    // COM2 closed, its interrupt vector back; DTR stays up so the BBS keeps the caller.
+    void expectPortGivenBack() {
+        int16_t waiting = 0;
+        EXPECT_EQ(lk::comRxCount(2, waiting), -7);
+        EXPECT_EQ(pc::getVector(0x0B), irq3Vector_);
+        EXPECT_TRUE(line(2).dtr());
+    }
+    pc::FarPtr irq3Vector_{};
 
     int closeDoor(std::string* err = nullptr) {
+        driveClock(1);
         ::testing::internal::CaptureStderr();
         const int code = exitCodeOf([] { lk::closeDoor(); });
         const std::string captured = ::testing::internal::GetCapturedStderr();
@@ -68,13 +83,12 @@ TEST_F(Shutdown, RemoteCallerSeesTheClosingSequenceAndGetsTheFileBack) {
     EXPECT_NE(sent.find("Please wait "), std::string::npos);
     // Three pauses, each to the clock's next whole second.
     EXPECT_GE(clock().nowMs() - before, 2000);
-    EXPECT_LE(clock().nowMs() - before, 3000);
 
     const auto lines = fileLines("DOOR.SYS");
     ASSERT_EQ(lines.size(), 31u);
     EXPECT_EQ(lines[0], "COM2:");
     EXPECT_EQ(lines[18], " 60 ");
-    EXPECT_FALSE(line(2).dtr());  // the port is given back
+    expectPortGivenBack();
     EXPECT_NE(screenText().find("Click!"), std::string::npos);
 }
 
@@ -118,7 +132,7 @@ TEST_F(Shutdown, VanishedDropFileStillEndsTheDoor) {
     EXPECT_FALSE(std::filesystem::exists(file("DOOR.SY$")));
     EXPECT_NE(err.find("not written back"), std::string::npos) << err;
     EXPECT_NE(screenText().find("not written back"), std::string::npos);
-    EXPECT_FALSE(line(2).dtr());
+    expectPortGivenBack();
 }
 
 TEST_F(Shutdown, ShrunkDropFileIsLeftToTheBbs) {

@@ -17,8 +17,9 @@ using dropworld::crlf;
 
 class WriteBack : public dropworld::DropWorld {
   protected:
-    // The caller has been on for this many minutes when the door ends.
-    void minutesOn(int minutes) { clock().advanceSeconds(60.0 * minutes); }
+    // The caller has been on for this many minutes (and half a minute more, clear of the tick
+    // that reads a whole minute a little early) when the door ends.
+    void minutesOn(int minutes) { clock().advanceSeconds(60.0 * minutes + 30); }
 
     static std::vector<std::string> linesOf(const std::string& text) {
         std::vector<std::string> lines;
