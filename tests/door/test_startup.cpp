@@ -5,9 +5,11 @@
 #include <filesystem>
 #include <optional>
 
+#include "comm/serial.h"
 #include "door/doorstate.h"
 #include "door/startup.h"
 #include "platform/BasicFile.h"
+#include "platform/Console.h"
 #include "platform/pc.h"
 #include "tests/door/test_startup_world.h"
 
@@ -141,16 +143,24 @@ TEST_F(Startup, StartsThatCannotGoOnSayWhyAndExitWithOne) {
     }
 }
 
-TEST_F(Startup, ShortConfigurationEndsTheStartWithItsName) {
-    put("GAME.CFG", "C:\\DOOR.SYS\r\nLamplight BBS\r\nAda\r\n");
-    build(pc::Adapter::Vga, "GAME.CFG LOCAL2");
-    startupworld::Ending end = run([] { lk::startDoor(); });
-    EXPECT_EQ(end.code, 1);
-    const std::string message = "Configuration file ( GAME.CFG  ) has fewer than 4 lines!";
-    EXPECT_EQ(attributeOf(message), 0x0C);
-    EXPECT_NE(end.err.find(message), std::string::npos);
-    EXPECT_FALSE(pc::files::isOpen(lk::configFileNumber()));
-    EXPECT_TRUE(lk::door().userName.empty());
+// A configuration that is there but cannot give its four lines ends the start before the door.
+TEST_F(Startup, UnreadableConfigurationEndsTheStartWithItsName) {
+    put("SHORT.CFG", "C:\\DOOR.SYS\r\nLamplight BBS\r\nAda\r\n");
+    std::filesystem::create_directory(file("DIR.CFG"));
+    const std::pair<const char*, const char*> cases[] = {
+        {"SHORT.CFG LOCAL2", "Configuration file ( SHORT.CFG  ) has fewer than 4 lines!"},
+        {"DIR.CFG LOCAL2", "Configuration file ( DIR.CFG  ) cannot be opened: "},
+    };
+    for (auto [tail, message] : cases) {
+        SCOPED_TRACE(tail);
+        build(pc::Adapter::Vga, tail);
+        startupworld::Ending end = run([] { lk::startDoor(); });
+        EXPECT_EQ(end.code, 1);
+        EXPECT_EQ(attributeOf(message), 0x0C);
+        EXPECT_NE(end.err.find(message), std::string::npos);
+        EXPECT_FALSE(pc::files::isOpen(lk::configFileNumber()));
+        EXPECT_TRUE(lk::door().userName.empty());
+    }
 }
 
 TEST_F(Startup, LocalTwoStartsTheDoorAndLeavesLineFiveNext) {
@@ -188,12 +198,39 @@ TEST_F(Startup, MonochromeAdapterMovesTheScreenToB000) {
     EXPECT_EQ(lk::door().videoSegment, 0xB000);
 }
 
-TEST_F(Startup, LockedSpeedIsKept) {
-    put("GAME.CFG", kConfig);
-    build(pc::Adapter::Vga, "GAME.CFG LOCKED:19200 LOCAL2");
-    lk::startDoor();
-    EXPECT_EQ(lk::door().lockedSpeed, 19200);
-    EXPECT_EQ(lk::door().bbsType, "LOCAL2");
+TEST_F(Startup, OptionsReachTheDoorAndTheDriver) {
+    struct Case {
+        const char* tail;
+        int32_t locked;
+        uint16_t com3Base;
+    } cases[] = {
+        {"GAME.CFG LOCAL2", 0, 0x3E8},
+        {"GAME.CFG LOCKED:19200 LOCAL2", 19200, 0x3E8},
+        {"GAME.CFG PS2 LOCAL2 LOCKED:115200", 115200, 0x3220},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tail);
+        put("GAME.CFG", kConfig);
+        build(pc::Adapter::Vga, c.tail);
+        lk::startDoor();
+        EXPECT_EQ(lk::door().lockedSpeed, c.locked);
+        EXPECT_EQ(lk::door().bbsType, "LOCAL2");
+        uint16_t base = 0;
+        int16_t irq = 0;
+        lk::comGetPortAddress(3, base, irq);
+        EXPECT_EQ(base, c.com3Base);
+    }
+}
+
+// A sysop at the terminal reads the message there; stderr stays for the runs nobody watches.
+TEST_F(Startup, WithATerminalTheMessageStaysOnTheScreen) {
+    build(pc::Adapter::Vga, "");
+    std::string drawn;
+    pcm().console().setOutputSink([&](std::string_view bytes) { drawn += bytes; });
+    startupworld::Ending end = run([] { lk::startDoor(); });
+    EXPECT_EQ(end.code, 1);
+    EXPECT_GE(rowWith("No configuration file given!"), 0);
+    EXPECT_EQ(end.err, "");
 }
 
 // The drop file's name picks the reader; with no drop file there the reader ends the start,
