@@ -136,4 +136,19 @@ TEST_F(ShellTest, F5RunsTheShellWithTheScreenSavedAndRestored) {
     EXPECT_EQ(rowHolding("keyboard time"), 0);
 }
 
+TEST_F(ShellTest, AfterTheShellTheCallersLineIsServedAgain) {
+    goRemote();
+    stepMs = 100;
+    keyAt(1, kF5);
+    callerAt(2, "z");  // only read if the port was resumed after the shell
+    float oneKey = -1;
+    lk::readInput("", 0, oneKey, 14);
+    EXPECT_EQ(lk::door().lastInput, "z");
+    EXPECT_EQ(get("marker.txt"), "ran\n");
+    const std::string& sent = line->sent();
+    size_t leaving = sent.find("Sysop has exited to DOS, please wait...");
+    ASSERT_NE(leaving, std::string::npos);
+    EXPECT_NE(sent.find("Thank you for waiting!", leaving), std::string::npos);
+}
+
 }  // namespace
