@@ -215,7 +215,7 @@ class InputCall {
         return false;
     }
 
-    const std::string& prompt_;
+    const std::string prompt_;
     float mode_;
     float& maxLength_;
     float colour_;
