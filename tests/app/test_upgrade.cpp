@@ -1,0 +1,227 @@
+// The whole maintenance run in this process, local (LOCAL2), on a scratch game directory.
+#include <gtest/gtest.h>
+
+#include "app/GHUPGRD.h"
+#include "app/casegenerator.h"
+#include "app/gameconfig.h"
+#include "platform/BasicFile.h"
+#include "testlayouts.h"
+#include "tests/support/TestWorld.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string player(const std::string& name, const std::string& stamp) {
+    std::string b(gh::kUserRecordLength, '\0');
+    b.replace(0, name.size(), name);
+    if (!stamp.empty()) b.replace(40, stamp.size(), stamp);
+    b.replace(50, 20, "carried-through-5069");
+    b.replace(70, 11, "9  3 12 14 ");
+    b.replace(81, 20, "carried-through-8100");
+    return b;
+}
+
+class Upgrade : public testworld::TestWorld {
+  public:
+    using TestWorld::file;
+    using TestWorld::get;
+    using TestWorld::put;
+
+  protected:
+    void clearDir() {
+        std::vector<fs::path> entries;
+        for (auto& entry : fs::directory_iterator(dir_)) entries.push_back(entry.path());
+        for (auto& p : entries) fs::remove_all(p);
+    }
+
+    // The manual clock's day is 01-15-2026.
+    void writeGame(const std::string& userCount, const std::string& casesPerDay) {
+        gh::ConfigFile cfg{"C:\\BBS\\NODE1\\DOOR.SYS",
+                           "Test Board",
+                           "Ann",
+                           "Lee",
+                           {"Gravewood Hall", userCount, "1", casesPerDay}};
+        put("GAME.CFG", gh::configFileBytes(cfg));
+        put("murder1.leg", gh::layoutBytes(testlayouts::gridMansion(12)));
+        put("open.fil", " 1 \r\n");
+        put("open0.ans", "\x1b[1;33mFIRST SCREEN\r\n");
+        put("open1.ans", "\x1b[1;36mDAILY SCREEN\r\n");
+        put("Daily.fil", "Daily news\r\n");
+        users_ = player("Alma", "01-15-2026") + player("Bert", "01-14-2026") + player("Cora", "") +
+                 player("Dale", "1-15-2026") + player("Emil", "01-15-2025") +
+                 player("Fern", "          ") + player("Gus", "01-15-2026");
+        put("user.mdr", users_);
+        // Yesterday's cases and copies.
+        for (const char* old : {"case1.mas", "case3.mas", "case1.2", "cord1.mas", "cord1.2"})
+            put(old, "old\r\n");
+    }
+
+    int run() {
+        build(pc::Adapter::Vga, "GAME.CFG LOCAL2");
+        try {
+            gh::RunUpgrade();
+        } catch (const pc::ProcessExit& e) {
+            return e.code;
+        }
+        return -1;
+    }
+
+    bool screenShows(const std::string& text) {
+        for (int row = 0; row < 25; ++row)
+            if (pcm().screenRow(row).find(text) != std::string::npos) return true;
+        return false;
+    }
+
+    std::string users_;
+};
+
+TEST_F(Upgrade, TodaysPlayersGetTheirCopies) {
+    writeGame("10", "2");
+    ASSERT_EQ(run(), 0);
+
+    // Record 7 played today: bytes 70 to 80 reset, the rest as it was.
+    std::string after = get("user.mdr");
+    ASSERT_EQ(after.size(), users_.size()) << "records past the end are never written";
+    std::string seven = after.substr(6 * 101, 101);
+    EXPECT_EQ(seven.substr(70, 11), "0   1 28 21");
+    EXPECT_EQ(seven.substr(0, 70), users_.substr(6 * 101, 70));
+    EXPECT_EQ(seven.substr(81), users_.substr(6 * 101 + 81, 20));
+    for (int d = 1; d <= 2; ++d) {
+        std::string n = std::to_string(d);
+        for (const char* family : {"case", "cord"}) {
+            std::string day = std::string(family) + n + ".mas";
+            ASSERT_TRUE(fs::exists(file(day))) << day;
+            EXPECT_EQ(get(std::string(family) + n + ".7"), get(day));
+            EXPECT_EQ(get(std::string(family) + n + ".1"), get(day));
+        }
+    }
+    EXPECT_EQ(after.substr(70, 11), "0   1 28 21");  // record 1
+    // Yesterday, no leading zeros, last year, blanks and zeros: untouched, no copies.
+    for (int r : {2, 3, 4, 5, 6}) {
+        EXPECT_EQ(after.substr((r - 1) * 101, 101), users_.substr((r - 1) * 101, 101)) << r;
+        EXPECT_FALSE(fs::exists(file("case1." + std::to_string(r)))) << r;
+    }
+    // Yesterday's files are gone; today's have the documented shapes.
+    EXPECT_FALSE(fs::exists(file("case3.mas")));
+    EXPECT_FALSE(fs::exists(file("case1.2")));
+    EXPECT_FALSE(fs::exists(file("cord1.2")));
+    const std::string case1 = get("case1.mas"), cord2 = get("cord2.mas");
+    EXPECT_EQ(std::count(case1.begin(), case1.end(), '\n'), 50);
+    EXPECT_EQ(std::count(cord2.begin(), cord2.end(), '\n'), 1175);
+    EXPECT_EQ(get("open.fil"), " 1 \r\n");
+    EXPECT_TRUE(screenShows("DAILY SCREEN"));
+    EXPECT_EQ(pcm().screenRow(21).substr(0, 34), "Creating today's Murder Cases:   2");
+}
+
+TEST_F(Upgrade, UserCountsAndCaseCounts) {
+    struct Case {
+        const char* userCount;
+        const char* casesPerDay;
+        bool recordOneReset;
+        int dayFiles;  // case*.mas written
+    };
+    const Case cases[] = {
+        {"0", "2", false, 2},   // no record read or written
+        {"1", "0", true, 0},    // no cases, the record still reset
+        {"7", "12", true, 10},  // cases 10 to 12 land on case0, case1 and case2
+        {"500", "1", true, 1},  // far more records than the file holds
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("userCount ") + c.userCount + ", casesPerDay " + c.casesPerDay);
+        clearDir();
+        writeGame(c.userCount, c.casesPerDay);
+        ASSERT_EQ(run(), 0);
+        std::string after = get("user.mdr");
+        EXPECT_EQ(after.size(), users_.size());
+        EXPECT_EQ(after.substr(70, 11) == "0   1 28 21", c.recordOneReset);
+        int dayFiles = 0, copies = 0;
+        for (auto& entry : fs::directory_iterator(dir_)) {
+            std::string name = entry.path().filename().string();
+            if (name.rfind("case", 0) == 0 && name.ends_with(".mas")) ++dayFiles;
+            if (name.rfind("case", 0) == 0 && name.ends_with(".1")) ++copies;
+        }
+        EXPECT_EQ(dayFiles, c.dayFiles);
+        int expectedCopies = c.recordOneReset ? c.dayFiles : 0;
+        EXPECT_EQ(copies, expectedCopies);
+        // The old files go even when no new case is made.
+        EXPECT_FALSE(fs::exists(file("case1.2")));
+        EXPECT_NE(get("case3.mas"), "old\r\n");
+    }
+}
+
+TEST_F(Upgrade, FirstRunShowsScreenZeroAndMissingScreensAreReported) {
+    writeGame("7", "1");
+    put("open.fil", " 0 \r\n");
+    ASSERT_EQ(run(), 0);
+    EXPECT_TRUE(screenShows("FIRST SCREEN"));
+    EXPECT_EQ(get("open.fil"), " 1 \r\n");
+
+    fs::remove(file("open1.ans"));
+    ASSERT_EQ(run(), 0);
+    EXPECT_TRUE(screenShows("File not found - Please report to sysop!"));
+    EXPECT_TRUE(fs::exists(file("case1.7")));
+}
+
+TEST_F(Upgrade, AShortLastRecordIsAPlayerLikeAnyOther) {
+    writeGame("10", "1");
+    std::string users = users_ + player("Hana", "01-15-2026").substr(0, 81);
+    put("user.mdr", users);
+    ASSERT_EQ(run(), 0);
+    std::string after = get("user.mdr");
+    ASSERT_EQ(after.size(), 8u * 101);
+    EXPECT_EQ(after.substr(7 * 101, 70), users.substr(7 * 101, 70));
+    EXPECT_EQ(after.substr(7 * 101 + 70, 11), "0   1 28 21");
+    EXPECT_EQ(after.substr(7 * 101 + 81), std::string(20, '\0'));
+    EXPECT_TRUE(fs::exists(file("case1.8")));
+}
+
+TEST_F(Upgrade, StopsOnBrokenGameFilesBeforeDeletingAnything) {
+    struct Case {
+        const char* what;
+        void (*breakIt)(Upgrade&);
+        const char* error;
+    };
+    const Case cases[] = {
+        {"no layout", [](Upgrade& u) { fs::remove(u.file("murder1.leg")); },
+         "File not found: murder1.leg"},
+        {"four rooms",
+         [](Upgrade& u) { u.put("murder1.leg", gh::layoutBytes(testlayouts::gridMansion(4))); },
+         "Layout outside the limits (only 4 rooms in use before the first \"None\", at least 5 "
+         "are needed): murder1.leg"},
+        {"short layout",
+         [](Upgrade& u) { u.put("murder1.leg", u.get("murder1.leg").substr(0, 3000)); },
+         "Input past end of file: murder1.leg"},
+        {"seven configuration lines",
+         [](Upgrade& u) {
+             std::string cfg = u.get("GAME.CFG");
+             u.put("GAME.CFG", cfg.substr(0, cfg.rfind("\r\n", cfg.size() - 3) + 2));
+         },
+         "Input past end of file: GAME.CFG"},
+        {"no Daily.fil", [](Upgrade& u) { fs::remove(u.file("Daily.fil")); },
+         "File not found: Daily.fil"},
+        {"no open.fil", [](Upgrade& u) { fs::remove(u.file("open.fil")); },
+         "File not found: open.fil"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clearDir();
+        writeGame("7", "2");
+        c.breakIt(*this);
+        build(pc::Adapter::Vga, "GAME.CFG LOCAL2");
+        try {
+            gh::RunUpgrade();
+            ADD_FAILURE() << "the run went on";
+        } catch (const pc::FileError& e) {
+            EXPECT_STRCASEEQ(e.what(), c.error);
+        } catch (const pc::ProcessExit& e) {
+            ADD_FAILURE() << "exit " << e.code;
+        }
+        pc::files::closeAll();
+        EXPECT_EQ(get("case3.mas"), "old\r\n");
+        EXPECT_EQ(get("case1.2"), "old\r\n");
+        EXPECT_EQ(get("user.mdr"), users_);
+    }
+}
+
+}  // namespace
