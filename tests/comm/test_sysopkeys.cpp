@@ -82,6 +82,18 @@ TEST_F(SysopKeysTest, F8SendsTheCallerBackToTheBoard) {
     EXPECT_GT(rowHolding("Closing Door"), r);
 }
 
+TEST_F(SysopKeysTest, F8TellsTheCallerWithTheBellBeforeTheClosingSequence) {
+    goRemote();
+    press(kF8);
+    float oneKey = -1;
+    EXPECT_THROW(lk::readInput("", 0, oneKey, 14), pc::ProcessExit);
+    const std::string& sent = line->sent();
+    size_t told = sent.find(
+        "\r\n\r\n\r\n\x1b[1;31;40mSysop requested you return to Lamplight BBS...\x07\r\n");
+    ASSERT_NE(told, std::string::npos) << sent;
+    EXPECT_NE(sent.find("Closing Door", told), std::string::npos);
+}
+
 // The shell is a script that keeps a copy of the saved screen and leaves a marker.
 class ShellTest : public SysopKeysTest {
   protected:
