@@ -156,33 +156,28 @@ class RemoteCall : public testworld::TestWorld {
         return ending;
     }
 
+    // The screen the welcome counter in open.fil picks: open0.ans for 0, else open1.ans.
+    std::string welcomeScreen() {
+        const int n = std::stoi(get("open.fil"));
+        return get(n >= 1 ? "open1.ans" : "open0.ans");
+    }
+
     // The number of cases the sample game makes a day: GAME.CFG line 8.
     int casesPerDay() { return std::stoi(splitCrlf(get("GAME.CFG"))[7]); }
 };
 
 TEST_F(RemoteCall, CallerReceivesTheRun) {
     put("DOOR.SYS", crlf(doorSysLines("60")));
+    const std::string screen = welcomeScreen();
     const Ending end = run();
     EXPECT_EQ(end.exitCode, 0) << end.err;
     const std::string& got = end.callerGot;
 
     EXPECT_NE(got.find('\x0C'), std::string::npos) << "form feed";
     EXPECT_NE(got.find("\x1b["), std::string::npos) << "colour sequences";
-    // The welcome screen's own text reaches the caller.
-    const std::string screen = get("open1.ans").empty() ? get("open0.ans") : get("open1.ans");
+    // Every line of the welcome screen the counter picks reaches the caller as it stands.
     ASSERT_FALSE(screen.empty());
-    const std::string firstLine = screen.substr(0, screen.find_first_of("\r\n"));
-    std::string plain;  // a piece of the screen without codes: letters and blanks in a row
-    for (char c : firstLine) {
-        if (std::isalpha(static_cast<unsigned char>(c)) || c == ' ') {
-            plain += c;
-        } else if (plain.size() < 6) {
-            plain.clear();
-        } else {
-            break;
-        }
-    }
-    if (plain.size() >= 6) EXPECT_NE(got.find(plain), std::string::npos) << plain;
+    for (const auto& line : splitCrlf(screen)) EXPECT_NE(got.find(line), std::string::npos) << line;
 
     const std::size_t progress = got.find("\x1b[22;1f");
     ASSERT_NE(progress, std::string::npos);
