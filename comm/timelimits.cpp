@@ -17,6 +17,7 @@
 #include "platform/DosApi.h"
 #include "platform/FileError.h"
 #include "platform/pc.h"
+#include "util/doserror.h"
 
 namespace lk {
 
@@ -36,19 +37,6 @@ void warn(float minutes, const char* text) {
 
 int16_t portNumber() {
     return static_cast<int16_t>(std::lround(door().commPort));
-}
-
-std::string dosErrorText(uint16_t code) {
-    switch (code) {
-        case pc::dos::kFileNotFound:
-            return "File not found";
-        case pc::dos::kPathNotFound:
-            return "Path not found";
-        case pc::dos::kAccessDenied:
-            return "Permission denied";
-        default:
-            return "Device I/O error";
-    }
 }
 
 }  // namespace
@@ -83,7 +71,7 @@ void sysopShell(float& deadline) {
     uint16_t status = pc::dos::exec(shell, "");
     comResume(portNumber());
     restoreScreen();
-    if (status != 0) throw pc::FileError(dosErrorText(status), shell);
+    if (status != 0) throw pc::FileError(dosErrorMessage(status), shell);
     NewLines(2);
     PrintLine("Thank you for waiting!", 0, 1, kLightCyan);
     deadline = wholeSecondsNow() + door().keyboardTimeout;
