@@ -222,7 +222,9 @@ uint16_t Dos::openPath(const std::string& dosName, uint8_t mode, int action, uin
             struct stat st {};
             fstat(file->fd, &st);
             auto key = std::make_pair(uint64_t(st.st_dev), uint64_t(st.st_ino));
-            std::shared_ptr<CompatGroup> group = compatGroups_[key].lock();
+            auto known = compatGroups_.find(key);
+            std::shared_ptr<CompatGroup> group =
+                known == compatGroups_.end() ? nullptr : known->second.lock();
             const bool writes = canWrite || truncate;
             if (!group) {
                 group = std::make_shared<CompatGroup>();
@@ -230,6 +232,7 @@ uint16_t Dos::openPath(const std::string& dosName, uint8_t mode, int action, uin
                 if (uint16_t err = acquireWithRetry(group->lockFd, true, writes, writes, true))
                     return err;
                 group->write = writes;
+                group->key = key;
                 compatGroups_[key] = group;
             } else if (writes && !group->write) {
                 if (uint16_t err = acquireWithRetry(group->lockFd, false, true, true, true))
@@ -300,7 +303,9 @@ uint16_t Dos::releaseHandle(uint16_t handle) {
         struct timespec times[2] = {{0, UTIME_OMIT}, {unpackDosTime(f->date, f->time), 0}};
         futimens(f->fd, times);
     }
+    std::shared_ptr<CompatGroup> group = std::move(f->group);
     handles_[handle].reset();
+    if (group && group.use_count() == 1) compatGroups_.erase(group->key);
     return 0;
 }
 

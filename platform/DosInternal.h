@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/Dos.h"
@@ -21,6 +22,7 @@ constexpr uint16_t kHandleLimit = 300;
 struct Dos::CompatGroup {
     int lockFd = -1;  // a duplicate of the first open's descriptor: it holds the group's locks
     bool write = false;
+    std::pair<uint64_t, uint64_t> key;  // device and inode
     ~CompatGroup();
 };
 

@@ -132,6 +132,10 @@ uint16_t Dos::resolve(const std::string& dosName, std::string& hostPath, bool& e
         name.erase(0, 2);
     for (char& c : name)
         if (c == '\\') c = '/';
+    // "FOO." is FOO: a name with an empty extension.
+    const size_t lastPart = name.rfind('/') == std::string::npos ? 0 : name.rfind('/') + 1;
+    if (name.find_first_not_of('.', lastPart) != std::string::npos)
+        while (!name.empty() && name.back() == '.') name.pop_back();
     if (name.empty()) return kFileNotFound;
     for (unsigned char c : name)
         if (invalidCharacter(c)) return kPathNotFound;

@@ -144,6 +144,10 @@ TEST_F(DosTest, NamesResolveInAnyCase) {
     dos::close(h);
     h = openHandle("C:User.Mdr", dos::kReadOnly);
     dos::close(h);
+    put("README", "r");
+    h = openHandle("readme.", dos::kReadOnly);  // an empty extension
+    EXPECT_EQ(readAll(h), "r");
+    dos::close(h);
     std::filesystem::create_directory(file("GAME"));
     put("GAME/Daily.fil", "d");
     h = openHandle("c:game\\DAILY.FIL  ", dos::kReadOnly);
