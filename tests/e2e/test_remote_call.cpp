@@ -111,6 +111,9 @@ class RemoteCall : public testworld::TestWorld {
             ::close(err[0]);
             ::close(err[1]);
             if (::chdir(dir_.c_str()) != 0) ::_exit(120);
+            // A BBS daemon has no controlling terminal: the door runs headless whoever runs the
+            // test.
+            ::setsid();
             for (const char* v : {"GH_COM1", "GH_COM2", "GH_COM3", "GH_COM4"}) ::unsetenv(v);
             ::execl(GHUPGRD_PATH, "ghupgrd", "GAME.CFG", static_cast<char*>(nullptr));
             ::_exit(121);
