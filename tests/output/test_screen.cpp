@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "door/doorstate.h"
+#include "door/startup.h"
 #include "output/lineoutput.h"
 #include "output/localwindow.h"
 #include "output/screen.h"
@@ -128,7 +129,8 @@ TEST_F(Screen, DisplayFileWithNulBytesAndBrokenSequences) {
 
 TEST_F(Screen, GraphicsVariantIsPreferredInGraphicsMode) {
     put("NEWS", "plain\r\n");
-    put("NEWSG.", "graphics\r\n");
+    put("NEWSG", "graphics\r\n");  // DOS opens the name NEWSG. as NEWSG
+    EXPECT_EQ(lk::fileExists("NEWSG."), -1);
     lk::door().graphicsMode = 1;
     lk::ShowFile("NEWS", 1, 0, 0);
     EXPECT_EQ(rowText(1), "graphics");
