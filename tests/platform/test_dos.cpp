@@ -473,6 +473,10 @@ TEST_F(DosTest, ExecRunsTheShellAndKeepsItsReturnCode) {
     EXPECT_EQ(dos::exec("C:\\COMMAND.COM", "/c exit 0"), 0);
     EXPECT_EQ(dos::childReturnCode(), 0);
     EXPECT_EQ(dos::exec("nosuchprogram.exe", ""), dos::kFileNotFound);
+    // Another program gets the tail's words as its arguments, with no shell to read them.
+    EXPECT_EQ(dos::exec("/bin/touch", "semi;colon"), 0);
+    EXPECT_TRUE(std::filesystem::exists(file("semi;colon")));
+    EXPECT_FALSE(std::filesystem::exists(file("semi")));
     EXPECT_EQ(dos::exec(dos::commandInterpreter(), std::string(300, 'x')), dos::kInvalidFormat);
 }
 
