@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/Bios.h"
+#include "platform/HostSignals.h"
 #include "platform/Machine.h"
 #include "platform/Pit.h"
 #include "platform/Video.h"
@@ -103,9 +104,12 @@ void Console::keysWanted() {
 }
 
 void Console::pollKeys() {
-    if (keysActive_ && !suspended_) {
+    const int64_t now = machine_.clock().nowMs();
+    // On the host clock the devices are asked at most once a millisecond, however busy the loop.
+    const bool due = !machine_.clock().isReal() || now != lastKeyReadMs_;
+    if (keysActive_ && !suspended_ && due) {
+        lastKeyReadMs_ = now;
         char buffer[256];
-        const int64_t now = machine_.clock().nowMs();
         if (taken_ && terminal_.isOpen()) {
             const std::string_view bytes = terminal_.readAvailable(buffer, sizeof buffer);
             if (!bytes.empty()) queueKeys(terminalKeys_.feed(bytes, now));
@@ -177,11 +181,13 @@ void Console::suspendForChild() {
         if (!sink_) terminal_.restoreModes();
     }
     suspended_ = true;
+    hostsignals::setChildRunning(true);
 }
 
 void Console::resumeAfterChild() {
     if (!suspended_) return;
     suspended_ = false;
+    hostsignals::setChildRunning(false);
     if (taken_) {
         if (!sink_) terminal_.enterRaw();
         redrawAll();
@@ -201,6 +207,7 @@ void Console::restore() {
     if (!suspended_) output(painter_.release());
     if (!sink_) terminal_.restoreModes();
     taken_ = false;
+    if (suspended_) hostsignals::setChildRunning(false);
     suspended_ = false;
 }
 

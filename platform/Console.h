@@ -89,6 +89,7 @@ class Console {
     bool readStdin_ = false;
     int64_t startMs_ = 0;
     int64_t lastBellMs_ = -1'000'000;
+    int64_t lastKeyReadMs_ = -1;
     uint64_t lastDrawTick_ = 0;
 };
 

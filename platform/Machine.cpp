@@ -126,6 +126,15 @@ Uart8250& Machine::fitUart(uint16_t base, int irq, std::shared_ptr<LineEndpoint>
 void Machine::checkPending() {
     if (--checkCountdown_ <= 0 || hostsignals::pending()) {
         checkCountdown_ = checkInterval_;
+        // On the host clock the lines and keys are looked at once a millisecond at most.
+        if (clock_->isReal()) {
+            const int64_t now = clock_->nowMs();
+            if (now == lastPollMs_ && !hostsignals::pending()) {
+                deliverInterrupts();
+                return;
+            }
+            lastPollMs_ = now;
+        }
         poll();
     } else if (pic_->interruptPending() && cpu_.interruptsEnabled()) {
         deliverInterrupts();

@@ -127,6 +127,7 @@ class Machine {
     int interruptDepth_ = 0;
     int checkInterval_ = 1;
     int checkCountdown_ = 1;
+    int64_t lastPollMs_ = -1;
     std::string deferredErrors_;
 };
 
