@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/Dos.h"
+#include "platform/DosRecords.h"
 #include "platform/Machine.h"
 #include "platform/pc.h"
 
@@ -51,16 +52,6 @@ uint16_t nameCall(uint16_t ax, const std::string& name, Regs& r) {
     return call(r);
 }
 
-void readFindData(const uint8_t* dta, FindData& found) {
-    std::memcpy(found.reserved, dta, sizeof found.reserved);
-    found.attributes = dta[0x15];
-    found.time = static_cast<uint16_t>(dta[0x16] | (dta[0x17] << 8));
-    found.date = static_cast<uint16_t>(dta[0x18] | (dta[0x19] << 8));
-    std::memcpy(&found.size, dta + 0x1A, 4);
-    const char* name = reinterpret_cast<const char*>(dta + 0x1E);
-    found.name.assign(name, strnlen(name, 0x100 - 0x1E));
-}
-
 // Searches use the slot's DTA; the program's own DTA is put back afterwards.
 uint16_t search(uint16_t ax, const std::string* pattern, uint8_t attributes, FindData& found) {
     Transfer t;
@@ -70,7 +61,7 @@ uint16_t search(uint16_t ax, const std::string* pattern, uint8_t attributes, Fin
     const FarPtr saved{r.es, r.bx};
 
     if (pattern && !t.putName(Dos::kNameOffset, *pattern)) return kPathNotFound;
-    if (!pattern) std::memcpy(t.at(Dos::kDtaOffset), found.reserved, sizeof found.reserved);
+    if (!pattern) dosrecords::writeDta(machine().memory(), t.seg(), Dos::kDtaOffset, found);
     r = Regs{};
     r.ax = 0x1A00;
     r.ds = t.seg();
@@ -83,7 +74,7 @@ uint16_t search(uint16_t ax, const std::string* pattern, uint8_t attributes, Fin
     r.ds = t.seg();
     r.dx = Dos::kNameOffset;
     uint16_t err = call(r);
-    if (!err) readFindData(t.at(Dos::kDtaOffset), found);
+    if (!err) found = dosrecords::readDta(machine().memory(), t.seg(), Dos::kDtaOffset);
 
     r = Regs{};
     r.ax = 0x1A00;
@@ -289,23 +280,12 @@ bool shareInstalled() {
 }
 
 uint16_t exec(const std::string& program, const std::string& tail) {
-    constexpr uint16_t kTailOffset = Dos::kParamOffset + 0x10;
-    constexpr size_t kLongestTail = 0x100 - 0x10 - 2;  // the count byte and the CR
-    if (tail.size() > kLongestTail ||
+    if (tail.size() > dosrecords::kLongestTail ||
         tail.find_first_of(std::string("\r\0", 2)) != std::string::npos)
         return kInvalidFormat;
     Transfer t;
     if (!t.putName(Dos::kNameOffset, program)) return kPathNotFound;
-    uint8_t* block = t.at(Dos::kParamOffset);
-    std::memset(block, 0, 14);
-    block[2] = kTailOffset & 0xFF;  // command tail: offset, segment
-    block[3] = kTailOffset >> 8;
-    block[4] = t.seg() & 0xFF;
-    block[5] = t.seg() >> 8;
-    uint8_t* tailBytes = t.at(kTailOffset);
-    tailBytes[0] = static_cast<uint8_t>(tail.size());
-    std::memcpy(tailBytes + 1, tail.data(), tail.size());
-    tailBytes[1 + tail.size()] = '\r';
+    dosrecords::writeExecBlock(machine().memory(), t.seg(), Dos::kParamOffset, tail);
     Regs r;
     r.ax = 0x4B00;
     r.ds = t.seg();

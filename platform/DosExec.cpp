@@ -15,6 +15,7 @@
 #include "platform/Console.h"
 #include "platform/DosApi.h"
 #include "platform/DosInternal.h"
+#include "platform/DosRecords.h"
 #include "platform/Machine.h"
 
 namespace pc {
@@ -72,14 +73,7 @@ std::string dos::commandInterpreter() {
 void Dos::exec(Regs& r) {
     if (r.al() != 0x00) return r.fail(kInvalidFunction);
     const std::string program = readAsciiz(r.ds, r.dx);
-    // Parameter block at ES:BX: environment segment, then the far pointer to the command tail
-    // (a count byte, the text, CR).
-    const uint16_t tailOff = machine_.memory().peekWord(r.es, r.bx + 2);
-    const uint16_t tailSeg = machine_.memory().peekWord(r.es, r.bx + 4);
-    const uint8_t count = machine_.memory().peek(tailSeg, tailOff);
-    std::string tail(count, '\0');
-    copyFromMemory(tailSeg, static_cast<uint16_t>(tailOff + 1), tail.data(), count);
-    if (size_t cr = tail.find('\r'); cr != std::string::npos) tail.resize(cr);
+    const std::string tail = dosrecords::readExecTail(machine_.memory(), r.es, r.bx);
 
     std::vector<std::string> argv;
     if (isInterpreter(program)) {

@@ -12,6 +12,7 @@
 
 #include "platform/DosApi.h"
 #include "platform/DosInternal.h"
+#include "platform/DosRecords.h"
 #include "platform/Machine.h"
 
 namespace pc {
@@ -21,8 +22,6 @@ using namespace pc::dos;
 namespace {
 
 constexpr size_t kSearchesKept = 32;
-// A DTA holds the name from offset 1Eh; 128 bytes (the size of the PSP's DTA) bound it.
-constexpr size_t kLongestName = 0x80 - 0x1E - 1;
 
 char lower(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
@@ -124,7 +123,8 @@ uint16_t Dos::startSearch(const std::string& pattern, uint8_t attributes, Search
         return 0;
     }
     for (const std::string& name : index->names)
-        if (name.size() <= kLongestName && wildcardMatch(last, name)) s.names.push_back(name);
+        if (name.size() <= dosrecords::kLongestFoundName && wildcardMatch(last, name))
+            s.names.push_back(name);
     return 0;
 }
 
@@ -142,40 +142,25 @@ uint16_t Dos::matchPattern(const std::string& pattern, uint8_t attributes,
 }
 
 bool Dos::fillDta(uint32_t id, Search& s, uint32_t position) {
-    uint8_t dta[0x80] = {};
     for (;; ++position) {
-        std::string name;
-        uint8_t attributes = 0;
-        uint16_t date = 0, time = 0;
-        uint32_t size = 0;
+        dos::FindData entry;
         if (s.label && position == 0) {
-            name = volumeLabel_;
-            attributes = kAttrVolume;
+            entry.name = volumeLabel_;
+            entry.attributes = kAttrVolume;
         } else {
             size_t i = position - (s.label ? 1 : 0);
             if (i >= s.names.size()) return false;
             std::string path = joinPath(s.dir, s.names[i]);
             struct stat st {};
             if (::stat(path.c_str(), &st) != 0) continue;  // gone since the search began
-            attributes = attributesOf(path, st);
-            if (!wanted(attributes, s.attributes)) continue;
-            packDosTime(st.st_mtime, date, time);
-            size = st.st_size > 0xFFFFFFFF ? 0xFFFFFFFF : static_cast<uint32_t>(st.st_size);
-            name = s.names[i];
+            entry.attributes = attributesOf(path, st);
+            if (!wanted(entry.attributes, s.attributes)) continue;
+            packDosTime(st.st_mtime, entry.date, entry.time);
+            entry.size = st.st_size > 0xFFFFFFFF ? 0xFFFFFFFF : static_cast<uint32_t>(st.st_size);
+            entry.name = s.names[i];
         }
-        // The 21 bytes DOS keeps for itself: the drive, then where this search stands.
-        dta[0] = 3;
-        const uint32_t next = position + 1;
-        std::memcpy(dta + 1, &id, 4);
-        std::memcpy(dta + 5, &next, 4);
-        dta[0x15] = attributes;
-        dta[0x16] = time & 0xFF;
-        dta[0x17] = time >> 8;
-        dta[0x18] = date & 0xFF;
-        dta[0x19] = date >> 8;
-        std::memcpy(dta + 0x1A, &size, 4);
-        std::memcpy(dta + 0x1E, name.c_str(), name.size() + 1);
-        copyToMemory(dta_.segment, dta_.offset, dta, 0x1E + name.size() + 1);
+        dosrecords::setSearchState(entry, id, position + 1);
+        dosrecords::writeDta(machine_.memory(), dta_.segment, dta_.offset, entry);
         return true;
     }
 }
@@ -198,11 +183,9 @@ void Dos::findFirst(Regs& r) {
 }
 
 void Dos::findNext(Regs& r) {
-    uint8_t state[9] = {};
-    copyFromMemory(dta_.segment, dta_.offset, state, sizeof state);
     uint32_t id = 0, position = 0;
-    std::memcpy(&id, state + 1, 4);
-    std::memcpy(&position, state + 5, 4);
+    dosrecords::searchState(dosrecords::readDta(machine_.memory(), dta_.segment, dta_.offset), id,
+                            position);
     auto it = searches_.find(id);
     if (it == searches_.end() || !fillDta(id, *it->second, position)) {
         if (it != searches_.end()) searches_.erase(it);
