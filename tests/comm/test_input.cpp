@@ -156,6 +156,15 @@ TEST_F(InputTest, OnlyAnAcceptedKeyRenewsTheDeadline) {
     EXPECT_EQ(lk::door().lastInput, "a");
 }
 
+TEST_F(InputTest, TheStatusLineFollowsTheClockWhileTheDoorWaits) {
+    stepMs = 100;
+    keyAt(65, 'q');  // 12:01:05
+    float oneKey = -1;
+    lk::readInput("", 0, oneKey, 14);
+    EXPECT_NE(row(25).find("12:01"), std::string::npos) << row(25);
+    EXPECT_NE(row(24).find("Timeleft :  59"), std::string::npos) << row(24);
+}
+
 TEST_F(InputTest, AKeyInTimeEndsTheWaitWithoutTimeOut) {
     stepMs = 100;
     keyAt(290, 'q');
