@@ -163,7 +163,7 @@ class ChatTmux : public testworld::TestWorld {
             if (at != std::string::npos) return at;
             if (Clock::now() > deadline || !readSome(200)) break;
         }
-        ADD_FAILURE() << "the caller never got: " << text;
+        ADD_FAILURE() << "the caller never got: " << text << "\nthe sysop's screen:\n" << pane();
         return std::string::npos;
     }
     bool readSome(int ms) {
