@@ -27,6 +27,10 @@ constexpr std::size_t kBufferSize = 64 * 1024;
 // Host calls are spaced out: the UART is serviced at every port access.
 constexpr auto kPumpInterval = std::chrono::microseconds(100);
 constexpr auto kModemInterval = std::chrono::milliseconds(10);
+// Output goes to the host in batches: when this much waits, or this long after the last time (and
+// at once whenever the machine is about to sleep).
+constexpr std::size_t kFlushBatch = 16 * 1024;
+constexpr auto kFlushInterval = std::chrono::milliseconds(1);
 // At the end of the run, how long the caller's last bytes may take to drain.
 constexpr int kDrainMs = 2000;
 
@@ -250,7 +254,10 @@ void HostEndpoint::pump() {
     const auto now = std::chrono::steady_clock::now();
     if (now < nextPump_) return;
     nextPump_ = now + kPumpInterval;
-    flushHost();
+    if (outTail_ - outHead_ >= kFlushBatch || now >= nextFlush_) {
+        nextFlush_ = now + kFlushInterval;
+        flushHost();
+    }
     readHost();
     if (hasModemLines_ && now >= nextModemRead_) {
         nextModemRead_ = now + kModemInterval;
@@ -267,14 +274,12 @@ bool HostEndpoint::receive(uint8_t& byte) {
 bool HostEndpoint::transmit(uint8_t byte) {
     if (!attached_ || !connected_) return true;  // no carrier: the bytes go nowhere, as on a modem
     if (outTail_ == outBuf_.size()) {
-        flushHost();
-        if (!connected_) return true;
-        if (outHead_ > 0) {  // make room at the end of the buffer
-            std::copy(outBuf_.begin() + outHead_, outBuf_.begin() + outTail_, outBuf_.begin());
-            outTail_ -= outHead_;
-            outHead_ = 0;
-        }
-        if (outTail_ == outBuf_.size()) return false;
+        // Full: the next pump hands some to the host. Room is made once a quarter has gone, so
+        // a slow host does not cost a copy of the buffer per byte.
+        if (outHead_ < outBuf_.size() / 4) return false;
+        std::copy(outBuf_.begin() + outHead_, outBuf_.begin() + outTail_, outBuf_.begin());
+        outTail_ -= outHead_;
+        outHead_ = 0;
     }
     outBuf_[outTail_++] = byte;
     return true;
@@ -347,7 +352,7 @@ void HostEndpoint::addPollFds(std::vector<struct pollfd>& fds) {
     // The machine is about to sleep: what the door sent goes to the caller now, and the next
     // service after the sleep looks at the host at once.
     flushHost();
-    nextPump_ = {};
+    nextPump_ = nextFlush_ = {};
     if (inHead_ < inTail_)
         ready_.addTo(fds);
     else if (connected_)

@@ -83,7 +83,7 @@ class HostEndpoint final : public LineEndpoint {
     std::vector<uint8_t> outBuf_;
     std::size_t outHead_ = 0, outTail_ = 0;
 
-    std::chrono::steady_clock::time_point nextPump_{}, nextModemRead_{};
+    std::chrono::steady_clock::time_point nextPump_{}, nextFlush_{}, nextModemRead_{};
     ReadyFd ready_;
 };
 

@@ -44,20 +44,24 @@ bool Uart8250::ensureAttached() {
 }
 
 uint8_t Uart8250::read(uint16_t port) {
-    if (!ensureAttached()) return 0xFF;
+    if (attach_ != Attach::Attached && !ensureAttached()) return 0xFF;
     const bool dlab = lcr_ & kLcrDlab;
     uint8_t value = 0;
+    // Each read that clears a condition drives the IRQ line anew; one that clears nothing leaves
+    // it as it is.
     switch (port - base_) {
         case kRbr:
             if (dlab) return dll_;
             value = rbr_;
+            if (!dataReady_) return value;
             dataReady_ = false;
             break;
         case kIer:
             return dlab ? dlm_ : ier_;
         case kIir:
             value = pendingInterrupt();
-            if (value == kIirThrEmpty) thrEmptyPending_ = false;
+            if (value != kIirThrEmpty) return value;
+            thrEmptyPending_ = false;
             break;
         case kLcr:
             return lcr_;
@@ -66,10 +70,10 @@ uint8_t Uart8250::read(uint16_t port) {
         case kLsr:
             value = (dataReady_ ? kLsrDataReady : 0) | lineErrors_ |
                     (thrFull_ ? 0 : kLsrThrEmpty | kLsrTransmitterEmpty);
+            if (!lineErrors_) return value;
             lineErrors_ = 0;
             break;
-        case kMsr:
-            refreshModemStatus();
+        case kMsr:  // the lines as the latest service sampled them
             value = msrLines_ | msrDeltas_;
             msrDeltas_ = 0;
             break;
@@ -81,7 +85,7 @@ uint8_t Uart8250::read(uint16_t port) {
 }
 
 void Uart8250::write(uint16_t port, uint8_t value) {
-    if (!ensureAttached()) return;
+    if (attach_ != Attach::Attached && !ensureAttached()) return;
     const bool dlab = lcr_ & kLcrDlab;
     switch (port - base_) {
         case kThr:
@@ -143,7 +147,7 @@ void Uart8250::hostHangUp() {
     line_->hangUp();
     if (attach_ != Attach::Attached) return;
     refreshModemStatus();
-    updateIrq();
+    driveIrq();
 }
 
 bool Uart8250::lineInUse() const {
@@ -236,8 +240,25 @@ void Uart8250::applyLineFormat() {
 }
 
 void Uart8250::updateIrq() {
+    // Nothing can be delivered while interrupts are off (a handler is running): the line is driven
+    // at the next access or service with interrupts on.
+    if (!machine_.cpu().interruptsEnabled()) {
+        deferred_ = true;
+        return;
+    }
+    driveIrq();
+}
+
+void Uart8250::driveIrq() {
     // OUT2 drives the PC's IRQ gate; in loop-back the pin is inactive and the gate closed.
     const bool level = (mcr_ & kMcrOut2) && !loopBack() && !(pendingInterrupt() & kIirNonePending);
+    if (deferred_ && irqLevel_ && level) {
+        // The handler that ran meanwhile cleared what raised the line: a condition pending now
+        // is a new one, and the 8259 must see its edge.
+        irqLevel_ = false;
+        machine_.pic().setIrqLevel(irq_, false);
+    }
+    deferred_ = false;
     if (level == irqLevel_) return;
     irqLevel_ = level;
     machine_.pic().setIrqLevel(irq_, level);

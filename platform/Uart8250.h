@@ -39,7 +39,7 @@ class Uart8250 final : public IoDevice {
     uint16_t base() const { return base_; }
     int irq() const { return irq_; }
     LineEndpoint& line() { return *line_; }
-    // The level on the IRQ line at the moment (for tests of the gating).
+    // The level the 8259 last saw on the IRQ line (for tests of the gating).
     bool irqAsserted() const { return irqLevel_; }
 
   private:
@@ -52,6 +52,7 @@ class Uart8250 final : public IoDevice {
     void applyModemOutputs();
     void applyLineFormat();
     void updateIrq();
+    void driveIrq();
     bool loopBack() const;
 
     Machine& machine_;
@@ -77,6 +78,7 @@ class Uart8250 final : public IoDevice {
     LineFormat lastFormat_;
     bool formatSent_ = false;
     bool irqLevel_ = false;
+    bool deferred_ = false;  // an access with interrupts off left the line undriven
 };
 
 }  // namespace pc

@@ -15,7 +15,6 @@
 #include "platform/Machine.h"
 #include "platform/Uart8250.h"
 #include "platform/pc.h"
-#include "tests/support/TestWorld.h"
 
 namespace {
 
@@ -31,13 +30,16 @@ std::string pattern(size_t n, unsigned seed) {
     return s;
 }
 
-class SerialOverPty : public testworld::TestWorld {
+// The host's clock here: the line is real, and so is the time it takes.
+class SerialOverPty : public ::testing::Test {
   protected:
     void SetUp() override {
-        TestWorld::SetUp();
+        pc::MachineOptions options;
+        options.throwOnExit = true;
+        pc::installMachine(options);
         char name[256] = {};
         ASSERT_EQ(openpty(&master_, &slave_, name, nullptr, nullptr), 0);
-        pcm().fitUart(0x3F8, 4, pc::HostEndpoint::device(name, {}));
+        pc::machine().fitUart(0x3F8, 4, pc::HostEndpoint::device(name, {}));
         ASSERT_EQ(lk::comOpen(1, -1152, 0, 1, 8), 0);
         ASSERT_EQ(lk::comSetCtsFlow(1, 1), 0);
         // The door holds the device open by its path; the test's own slave descriptor goes.
@@ -46,31 +48,31 @@ class SerialOverPty : public testworld::TestWorld {
     }
     void TearDown() override {
         if (master_ >= 0) close(master_);
-        TestWorld::TearDown();
+        pc::uninstallMachine();
     }
     int master_ = -1, slave_ = -1;
 };
 
-// The far side writes its megabyte and reads the door's at once, slowly at first so that the pty
-// fills and holds the door's output back.
+// The far side writes its megabyte before it reads the door's, so the pty fills and holds the
+// door's output back for as long as the door's input lasts.
 void farSide(int fd, const std::string& toDoor, std::string& fromDoor, size_t expected) {
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     size_t written = 0;
     char buf[16384];
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    int turns = 0;
     while ((written < toDoor.size() || fromDoor.size() < expected) &&
            std::chrono::steady_clock::now() < deadline) {
-        pollfd p{fd, short((written < toDoor.size() ? POLLOUT : 0) | POLLIN), 0};
+        const bool writing = written < toDoor.size();
+        pollfd p{fd, short(writing ? POLLOUT : POLLIN), 0};
         poll(&p, 1, 10);
-        if (written < toDoor.size() && (p.revents & POLLOUT)) {
+        if (writing) {
             const ssize_t n =
                 write(fd, toDoor.data() + written, std::min<size_t>(4096, toDoor.size() - written));
             if (n > 0) written += size_t(n);
+        } else {
+            const ssize_t n = read(fd, buf, sizeof buf);
+            if (n > 0) fromDoor.append(buf, size_t(n));
         }
-        if (++turns < 50) continue;  // a slow reader for a while
-        const ssize_t n = read(fd, buf, sizeof buf);
-        if (n > 0) fromDoor.append(buf, size_t(n));
     }
 }
 
@@ -81,11 +83,13 @@ TEST_F(SerialOverPty, AMegabyteEachWayArrivesWhole) {
 
     std::string doorGot;
     size_t sent = 0;
+    int16_t mostQueued = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while ((doorGot.size() < toDoor.size() || sent < fromDoor.size()) &&
            std::chrono::steady_clock::now() < deadline) {
         int16_t done = 0, queued = 0;
         lk::comTxStatus(1, done, queued);
+        mostQueued = std::max(mostQueued, queued);
         const size_t chunk = std::min<size_t>(80, fromDoor.size() - sent);
         if (chunk > 0 && queued + chunk <= 8192 &&
             lk::comSend(1, fromDoor.substr(sent, chunk)) == 0)
@@ -93,7 +97,7 @@ TEST_F(SerialOverPty, AMegabyteEachWayArrivesWhole) {
         std::string part;
         lk::comReceive(1, 1024, part);
         doorGot += part;
-        for (int i = 0; i < 32; ++i) pcm().poll();
+        for (int i = 0; i < 32; ++i) pc::machine().poll();
     }
     for (int16_t queued = 1; queued > 0 && std::chrono::steady_clock::now() < deadline;) {
         int16_t done = 0;
@@ -101,12 +105,13 @@ TEST_F(SerialOverPty, AMegabyteEachWayArrivesWhole) {
         pc::idle();
     }
     std::vector<pollfd> fds;
-    pcm().uartAt(0x3F8)->addPollFds(fds);  // flushes what the endpoint still holds
+    pc::machine().uartAt(0x3F8)->addPollFds(fds);  // flushes what the endpoint still holds
     far.join();
     EXPECT_EQ(doorGot.size(), toDoor.size());
     EXPECT_TRUE(doorGot == toDoor) << "the caller's bytes, in order, none lost";
     EXPECT_EQ(farGot.size(), fromDoor.size());
     EXPECT_TRUE(farGot == fromDoor) << "the door's bytes, in order, none lost";
+    EXPECT_GT(mostQueued, 8192 - 80) << "the full pty held THR busy and the ring filled";
 }
 
 TEST_F(SerialOverPty, TheFarSideClosingDropsTheCarrier) {
@@ -117,7 +122,7 @@ TEST_F(SerialOverPty, TheFarSideClosingDropsTheCarrier) {
     master_ = -1;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (bits.dcd && std::chrono::steady_clock::now() < deadline) {
-        pcm().poll();
+        pc::machine().poll();
         lk::comModemBits(1, bits);
     }
     EXPECT_EQ(bits.dcd, 0);
