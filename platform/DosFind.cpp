@@ -114,6 +114,9 @@ uint16_t Dos::startSearch(const std::string& pattern, uint8_t attributes, Search
     }
     const bool wild = last.find_first_of("*?") != std::string::npos;
     if (!wild) {
+        // "NEWSG." names NEWSG, as it does for an open.
+        if (last.find_first_not_of('.') != std::string::npos)
+            while (last.back() == '.') last.pop_back();
         // One name: exact first, then in any case.
         struct stat st {};
         if (::stat(joinPath(dir, last).c_str(), &st) == 0)

@@ -254,6 +254,8 @@ TEST_F(DosTest, WildcardSearchFollowsDosRules) {
     EXPECT_EQ(findAll("*.mas").size(), 4u);
     EXPECT_EQ(findAll("murder1.leg"), (std::set<std::string>{"murder1.leg"}));
     EXPECT_EQ(findAll("MURDER1.LEG"), (std::set<std::string>{"murder1.leg"}));
+    EXPECT_EQ(findAll("README."), (std::set<std::string>{"readme"}));
+    EXPECT_EQ(findAll("case*."), (std::set<std::string>{"casefile"}));
 
     dos::FindData found;
     EXPECT_EQ(dos::findFirst("nothing.txt", dos::kAttrAll, found), dos::kFileNotFound);
