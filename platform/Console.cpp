@@ -204,7 +204,7 @@ void Console::yieldDevice(int fd) {
 
 void Console::restore() {
     // A run that ended before its first drawing still leaves its last screen standing.
-    if (!taken_ && !suspended_ && terminal_.isOpen() && takeTerminal()) draw();
+    if (!taken_ && !suspended_ && !headless() && takeTerminal()) draw();
     if (!taken_) return;
     if (!suspended_) output(painter_.release());
     if (!sink_) terminal_.restoreModes();

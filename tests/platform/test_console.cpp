@@ -202,6 +202,14 @@ TEST_F(ConsoleDrawing, ExitLeavesTheLastScreenAndResetsTheTerminal) {
     EXPECT_NE(drawn.find("\x1b[?25h"), std::string::npos);
 }
 
+TEST_F(ConsoleDrawing, ARunThatEndsBeforeItsFirstDrawingStillLeavesItsScreen) {
+    pc::poke(0xB800, 0, 'E');
+    EXPECT_EQ(drawn, "");
+    EXPECT_THROW(pcm().exitProcess(0), pc::ProcessExit);
+    EXPECT_NE(drawn.find('E'), std::string::npos);
+    EXPECT_NE(drawn.find("\x1b[25;1H\r\n"), std::string::npos);
+}
+
 TEST_F(ConsoleDrawing, FatalReportGoesBelowTheCursorInLightRed) {
     pc::Regs r;
     r.ax = 0x0200;
