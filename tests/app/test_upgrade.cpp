@@ -225,3 +225,25 @@ TEST_F(Upgrade, StopsOnBrokenGameFilesBeforeDeletingAnything) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Upgrade, RecordNumbersOfFourDigitsKeepCopiesOfTheirOwn) {
+    // Players 100 and 1000 both played today: neither's copies may land on the other's names.
+    writeGame("1000", "1");
+    std::string users;
+    for (int r = 1; r <= 1000; ++r)
+        users += player("P" + std::to_string(r), r == 100 || r == 1000 ? "01-15-2026" : "");
+    put("user.mdr", users);
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(get("case1.100"), get("case1.mas"));
+    EXPECT_EQ(get("case1.1000"), get("case1.mas"));
+    EXPECT_EQ(get("cord1.1000"), get("cord1.mas"));
+    // The next night removes every copy, long names included.
+    put("case7.1000", "old\r\n");
+    ASSERT_EQ(run(), 0);
+    EXPECT_FALSE(fs::exists(file("case7.1000")));
+    EXPECT_EQ(get("case1.1000"), get("case1.mas"));
+}
+
+}  // namespace

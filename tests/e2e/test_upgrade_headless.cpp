@@ -1,0 +1,230 @@
+// The built ghupgrd run as cron runs it: no terminal, in a scratch copy of the sample game.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeFile(const fs::path& p, const std::string& bytes) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+std::string dateText(std::chrono::sys_days day) {
+    std::chrono::year_month_day ymd{day};
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%02u-%02u-%04d", unsigned(ymd.month()), unsigned(ymd.day()),
+                  int(ymd.year()));
+    return buf;
+}
+
+std::string localToday(int offsetDays) {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    using namespace std::chrono;
+    sys_days day = sys_days{year{local.tm_year + 1900} / (local.tm_mon + 1) / local.tm_mday};
+    return dateText(day + days{offsetDays});
+}
+
+struct Result {
+    int code = -1;
+    std::string out, err;
+};
+
+// Runs ghupgrd in `dir` in a session of its own (no controlling terminal), input from /dev/null.
+Result runHeadless(const fs::path& dir, const std::vector<std::string>& args) {
+    fs::path outFile = dir.parent_path() / (dir.filename().string() + ".out");
+    fs::path errFile = dir.parent_path() / (dir.filename().string() + ".err");
+    pid_t pid = fork();
+    if (pid == 0) {
+        setsid();
+        if (chdir(dir.c_str()) != 0) _exit(126);
+        int in = open("/dev/null", O_RDONLY);
+        int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        std::vector<char*> argv{const_cast<char*>(GHUPGRD_PATH)};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(GHUPGRD_PATH, argv.data());
+        _exit(127);
+    }
+    Result r;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.out = readFile(outFile);
+    r.err = readFile(errFile);
+    fs::remove(outFile);
+    fs::remove(errFile);
+    return r;
+}
+
+class HeadlessRun : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir_ = fs::temp_directory_path() /
+               ("gh-e2e-" + std::string(info->name()) + "-" + std::to_string(getpid()));
+        fs::remove_all(dir_);
+        fs::copy(fs::path(GH_SOURCE_DIR) / "examples", dir_, fs::copy_options::recursive);
+        // The sample players' day stamps: TODAY and YESTERDAY become real dates.
+        std::string users = readFile(dir_ / "user.mdr");
+        ASSERT_EQ(users.size() % 101, 0u);
+        for (size_t off = 0; off < users.size(); off += 101) {
+            std::string stamp = users.substr(off + 40, 10);
+            if (stamp == "TODAY     ") users.replace(off + 40, 10, localToday(0));
+            if (stamp == "YESTERDAY ") users.replace(off + 40, 10, localToday(-1));
+        }
+        writeFile(dir_ / "user.mdr", users);
+        for (auto& e : fs::directory_iterator(dir_))
+            before_[e.path().filename().string()] = readFile(e.path());
+        today_ = localToday(0);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::set<std::string> names() const {
+        std::set<std::string> s;
+        for (auto& e : fs::directory_iterator(dir_)) s.insert(e.path().filename().string());
+        return s;
+    }
+
+    fs::path dir_;
+    std::map<std::string, std::string> before_;
+    std::string today_;
+};
+
+double unixSeconds(const fs::path& p) {
+    auto sys = std::chrono::file_clock::to_sys(fs::last_write_time(p));
+    return double(std::chrono::duration_cast<std::chrono::nanoseconds>(sys.time_since_epoch())
+                      .count()) /
+           1e9;
+}
+
+long long dosSeconds(const fs::path& p) {
+    long long s = static_cast<long long>(std::floor(unixSeconds(p)));
+    return s - s % 2;
+}
+
+std::vector<double> numberLines(const std::string& bytes) {
+    std::vector<double> v;
+    std::istringstream in(bytes);
+    for (std::string line; std::getline(in, line);) {
+        EXPECT_TRUE(line.size() >= 3 && line.back() == '\r' && line[line.size() - 2] == ' ')
+            << "not a number line: " << line;
+        v.push_back(std::stod(line));
+    }
+    return v;
+}
+
+TEST_F(HeadlessRun, MakesTheDaysCasesAndTodaysCopies) {
+    Result r = runHeadless(dir_, {"GAME.CFG", "LOCAL2"});
+    if (localToday(0) != today_) GTEST_SKIP() << "the run crossed midnight";
+    ASSERT_EQ(r.code, 0) << r.err;
+
+    // GAME.CFG: 12 players, 5 cases a day; a dozen rooms in the layout.
+    const std::string users = readFile(dir_ / "user.mdr");
+    const std::string old = before_["user.mdr"];
+    ASSERT_EQ(users.size(), old.size());
+    std::set<std::string> expected;
+    for (auto& [name, bytes] : before_) expected.insert(name);
+    for (int d = 1; d <= 5; ++d) {
+        std::string n = std::to_string(d);
+        expected.insert("case" + n + ".mas");
+        expected.insert("cord" + n + ".mas");
+    }
+    int todays = 0;
+    for (int rec = 1; rec <= 12; ++rec) {
+        SCOPED_TRACE("record " + std::to_string(rec));
+        std::string now = users.substr((rec - 1) * 101, 101),
+                    was = old.substr((rec - 1) * 101, 101);
+        if (was.substr(40, 10) != today_) {
+            EXPECT_EQ(now, was);
+            continue;
+        }
+        ++todays;
+        EXPECT_EQ(now.substr(0, 70), was.substr(0, 70));
+        EXPECT_EQ(now.substr(70, 11), "0   1 28 21");
+        EXPECT_EQ(now.substr(81), was.substr(81));
+        for (int d = 1; d <= 5; ++d)
+            for (std::string family : {"case", "cord"}) {
+                std::string day = family + std::to_string(d) + ".mas";
+                std::string copy = family + std::to_string(d) + "." + std::to_string(rec);
+                expected.insert(copy);
+                EXPECT_EQ(readFile(dir_ / copy), readFile(dir_ / day)) << copy;
+                // The copy bears the day file's date and time as DOS keeps them: to 2 seconds.
+                EXPECT_EQ(dosSeconds(dir_ / copy), dosSeconds(dir_ / day)) << copy;
+                EXPECT_EQ(std::fmod(unixSeconds(dir_ / copy), 2.0), 0.0) << copy;
+            }
+    }
+    EXPECT_EQ(todays, 5);
+    EXPECT_EQ(names(), expected);  // nothing else left behind
+
+    for (int d = 1; d <= 5; ++d) {
+        std::vector<double> c = numberLines(readFile(dir_ / ("case" + std::to_string(d) + ".mas")));
+        ASSERT_EQ(c.size(), 50u);
+        int absent = int(c[0]), lone = int(c[1]), room = int(c[2]);
+        EXPECT_NE(absent, lone);
+        EXPECT_TRUE(room >= 1 && room <= 12);
+        EXPECT_EQ(c[14 + absent], 0);  // roomOf(absentSuspect)
+        std::vector<double> cord =
+            numberLines(readFile(dir_ / ("cord" + std::to_string(d) + ".mas")));
+        ASSERT_EQ(cord.size(), 1175u);
+        EXPECT_EQ(std::count(cord.begin(), cord.end(), 99.0), 1);
+    }
+    // The counter moved on; every file the run only reads is as it was.
+    EXPECT_EQ(readFile(dir_ / "open.fil"), " 1 \r\n");
+    for (const char* same : {"GAME.CFG", "murder1.leg", "open0.ans", "open1.ans", "Daily.fil"})
+        EXPECT_EQ(readFile(dir_ / same), before_[same]) << same;
+}
+
+TEST_F(HeadlessRun, AMissingLayoutFailsWithExitCodeOne) {
+    fs::remove(dir_ / "murder1.leg");
+    writeFile(dir_ / "case1.mas", "yesterday\r\n");
+    writeFile(dir_ / "case1.1", "yesterday\r\n");
+    Result r = runHeadless(dir_, {"GAME.CFG", "LOCAL2"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("File not found: murder1.leg"), std::string::npos) << r.err;
+    EXPECT_EQ(readFile(dir_ / "case1.mas"), "yesterday\r\n");
+    EXPECT_EQ(readFile(dir_ / "case1.1"), "yesterday\r\n");
+    EXPECT_EQ(readFile(dir_ / "user.mdr"), before_["user.mdr"]);
+}
+
+TEST_F(HeadlessRun, ABrokenLayoutIsNamedAndStopsBeforeDeleting) {
+    // Room 3's corner pushed off the map.
+    std::string leg = readFile(dir_ / "murder1.leg");
+    size_t at = leg.find("Conservatory\r\n");
+    ASSERT_NE(at, std::string::npos);
+    leg.replace(at + 14, 5, " 80 \r\n");
+    writeFile(dir_ / "murder1.leg", leg);
+    writeFile(dir_ / "case1.mas", "yesterday\r\n");
+    Result r = runHeadless(dir_, {"GAME.CFG", "LOCAL2"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("room 3 \"Conservatory\" is not a rectangle inside the map"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(readFile(dir_ / "case1.mas"), "yesterday\r\n");
+}
+
+}  // namespace
