@@ -21,7 +21,7 @@
 
 namespace {
 
-enum class WayOut { ExitProcess, Terminate, StdExit, ChildTerminal };
+enum class WayOut { ExitProcess, Terminate, StdExit, ChildTerminal, ReadKeys };
 
 bool sameModes(const termios& a, const termios& b) {
     return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
@@ -56,6 +56,25 @@ bool sameModes(const termios& a, const termios& b) {
             for (;;) pc::idle();
         case WayOut::StdExit:
             std::exit(0);
+        case WayOut::ReadKeys: {
+            // F10, Alt-X, F1 and a lone ESC as a terminal sends them, read through int 16h.
+            const uint16_t want[] = {0x4400, 0x2D00, 0x3B00, 0x011B};
+            size_t got = 0;
+            for (int turn = 0; turn < 5000 && got < 4; ++turn) {
+                clock->advanceMs(20);  // lets the lone ESC's wait run out
+                r.ax = 0x0100;
+                pc::intr(0x16, r);
+                if (r.flags & pc::kZeroFlag) {
+                    usleep(1000);
+                    continue;
+                }
+                r.ax = 0x0000;
+                pc::intr(0x16, r);
+                if (r.ax != want[got]) _exit(95);
+                ++got;
+            }
+            pc::exitProcess(got == 4 ? 0 : 96);
+        }
         case WayOut::ChildTerminal:
             m.console().suspendForChild();
             tcgetattr(slave, &now);
@@ -74,7 +93,7 @@ struct PtyRun {
     bool restored = false;
 };
 
-PtyRun runOnPty(WayOut way) {
+PtyRun runOnPty(WayOut way, const std::string& keys = "") {
     PtyRun run;
     int master = -1, slave = -1;
     termios modes{};
@@ -97,12 +116,18 @@ PtyRun runOnPty(WayOut way) {
     }
     close(slave);
     char buf[4096];
+    bool typed = keys.empty();
     for (;;) {
         pollfd p{master, POLLIN, 0};
         if (poll(&p, 1, 5000) <= 0) break;
         const ssize_t n = read(master, buf, sizeof buf);
         if (n <= 0) break;  // EIO: the child closed its side
         run.screen.append(buf, size_t(n));
+        // Type once the door has drawn: the terminal is raw by then.
+        if (!typed && run.screen.find("MK") != std::string::npos) {
+            typed = true;
+            if (write(master, keys.data(), keys.size()) != ssize_t(keys.size())) break;
+        }
     }
     waitpid(pid, &run.status, 0);
     termios after{};
@@ -132,6 +157,17 @@ TEST(ConsoleTerminal, EveryWayOutGivesTheTerminalBackAsFound) {
         EXPECT_NE(run.screen.find("\x1b[?25h", reset), std::string::npos) << c.name;
         EXPECT_EQ(run.screen.find("\x1b[2J", reset), std::string::npos) << c.name;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ConsoleTerminal, FunctionAndAltKeysFromTheTerminalReachTheBios) {
+    const PtyRun run = runOnPty(WayOut::ReadKeys, "\x1b[21~\x1bx\x1bOP\x1b");
+    ASSERT_TRUE(WIFEXITED(run.status));
+    EXPECT_EQ(WEXITSTATUS(run.status), 0) << "95: a wrong key, 96: keys missing";
+    EXPECT_TRUE(run.restored);
 }
 
 }  // namespace
