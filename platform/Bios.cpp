@@ -190,7 +190,7 @@ void Bios::scroll(uint8_t lines, bool up, uint8_t attribute, int top, int left, 
     }
 }
 
-void Bios::teletype(uint8_t ch, uint8_t attribute) {
+void Bios::teletype(uint8_t ch, int attribute) {
     Memory& m = machine_.memory();
     const int page = m.peek(bda::kSegment, bda::kActivePage) & 3;
     const uint16_t posAddr = uint16_t(bda::kCursorPos + 2 * page);
@@ -215,7 +215,7 @@ void Bios::teletype(uint8_t ch, uint8_t attribute) {
                 uint16_t(pageSegmentOffset(page) + 2 * (row * Video::kColumns + col));
             const uint16_t seg = machine_.video().segment();
             m.poke(seg, at, ch);
-            m.poke(seg, uint16_t(at + 1), attribute);
+            if (attribute >= 0) m.poke(seg, uint16_t(at + 1), uint8_t(attribute));
             if (++col >= Video::kColumns) {
                 col = 0;
                 ++row;
@@ -281,7 +281,7 @@ void Bios::video(Regs& r) {
             break;
         }
         case 0x0E:  // teletype
-            teletype(r.al(), 0x07);
+            teletype(r.al());
             break;
         case 0x0F:  // mode: AL mode, AH columns, BH page
             r.setAl(m.peek(seg, bda::kVideoMode));

@@ -30,8 +30,9 @@ class Bios {
     void setTickCount(uint32_t count, bool passedMidnight);
     uint32_t tickCount() const;
 
-    // Teletype output as int 10h 0Eh does it, in an attribute (the fatal report uses it).
-    void teletype(uint8_t ch, uint8_t attribute);
+    // Teletype output as int 10h 0Eh does it: a character lands in the cell's own attribute, or in
+    // the one given (the fatal report's light red).
+    void teletype(uint8_t ch, int attribute = -1);
 
   private:
     void timerTick(Regs& r);
