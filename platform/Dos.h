@@ -16,6 +16,12 @@
 //  - Compatibility-mode opens: for reading they share like deny-write (other nodes may read the
 //    file too), for writing like deny-all; all compatibility opens of one process share freely.
 //  - Leading and trailing blanks of a name are not part of it ("GAME.CFG " is GAME.CFG).
+//  - A critical-error handler's "ignore" is taken as "fail": no call reports data moved that
+//    was not. "Retry" is obeyed up to 64 times. Sharing conflicts are not critical errors: they
+//    are retried as 440Bh set it (`delay` milliseconds apart with the host clock) and give 32.
+//  - Handles go up to 299 (the program's 255 file numbers fit); the standard devices 0-4 read
+//    nothing and take what is written to them.
+//  - The shell a 4B00h runs gets the sysop's terminal, never the caller's line (see DosExec.cpp).
 #include <cstdint>
 #include <ctime>
 #include <map>
