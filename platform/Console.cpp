@@ -65,7 +65,13 @@ bool Console::takeTerminal() {
     if (!sink_ && !terminal_.enterRaw()) return false;
     taken_ = true;
     painter_.invalidate();
+    fitToTerminal();
     return true;
+}
+
+void Console::fitToTerminal() {
+    int rows = 0, columns = 0;
+    if (!sink_ && terminal_.size(rows, columns)) painter_.setTerminalSize(rows, columns);
 }
 
 void Console::draw() {
@@ -85,6 +91,7 @@ void Console::draw() {
 
 void Console::redrawAll() {
     painter_.invalidate();
+    fitToTerminal();
     draw();
 }
 

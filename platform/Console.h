@@ -73,6 +73,7 @@ class Console {
   private:
     void output(std::string_view bytes);
     bool takeTerminal();
+    void fitToTerminal();
     void deliverKeys();
     void queueKeys(const std::vector<uint16_t>& keys);
 

@@ -42,6 +42,14 @@ std::string ScreenPainter::sgr(uint8_t a) const {
     return s;
 }
 
+void ScreenPainter::setTerminalSize(int rows, int columns) {
+    const int newRows = rows > 0 && rows < kRows ? rows : kRows;
+    const int newColumns = columns > 0 && columns < kColumns ? columns : kColumns;
+    if (newRows != visibleRows_ || newColumns != visibleColumns_) valid_ = false;
+    visibleRows_ = newRows;
+    visibleColumns_ = newColumns;
+}
+
 std::string ScreenPainter::paint(const uint8_t* cells, const CursorState& cursor) {
     std::string out;
     int attribute = -1;
@@ -49,8 +57,8 @@ std::string ScreenPainter::paint(const uint8_t* cells, const CursorState& cursor
         out += "\x1b[?25l\x1b[0m\x1b[H\x1b[2J";
     }
     int termRow = -1, termCol = -1;  // where the terminal's cursor is after our writes
-    for (int row = 0; row < kRows; ++row) {
-        for (int col = 0; col < kColumns; ++col) {
+    for (int row = 0; row < visibleRows_; ++row) {
+        for (int col = 0; col < visibleColumns_; ++col) {
             const int i = row * kColumns + col;
             const uint16_t cell = uint16_t(cells[2 * i] | (cells[2 * i + 1] << 8));
             if (valid_ && shown_[i] == cell) continue;
@@ -65,7 +73,7 @@ std::string ScreenPainter::paint(const uint8_t* cells, const CursorState& cursor
             shown_[i] = cell;
             termRow = row;
             termCol = col + 1;
-            if (termCol == kColumns) termRow = -1;  // pending wrap: position anew
+            if (termCol == visibleColumns_) termRow = -1;  // pending wrap: position anew
         }
     }
     const bool cursorChanged = !valid_ || !(cursor == cursor_);
@@ -73,8 +81,8 @@ std::string ScreenPainter::paint(const uint8_t* cells, const CursorState& cursor
     if (out.empty() && !cursorChanged) return out;
     if (!out.empty() || cursorChanged) {
         if (out.empty()) out += "\x1b[?25l";
-        moveTo(out, cursor.row < kRows ? cursor.row : kRows - 1,
-               cursor.col < kColumns ? cursor.col : kColumns - 1);
+        moveTo(out, cursor.row < visibleRows_ ? cursor.row : visibleRows_ - 1,
+               cursor.col < visibleColumns_ ? cursor.col : visibleColumns_ - 1);
         if (cursorShapes_ && (cursor.underline != cursor_.underline || !shapeSent_)) {
             out += cursor.underline ? "\x1b[4 q" : "\x1b[2 q";
             shapeSent_ = true;
@@ -88,7 +96,7 @@ std::string ScreenPainter::paint(const uint8_t* cells, const CursorState& cursor
 std::string ScreenPainter::release() const {
     std::string out = "\x1b[0m";
     if (valid_) {
-        moveTo(out, kRows - 1, 0);
+        moveTo(out, visibleRows_ - 1, 0);
         out += "\r\n";
     }
     if (cursorShapes_ && shapeSent_) out += "\x1b[0 q";

@@ -31,6 +31,9 @@ class ScreenPainter {
     std::string paint(const uint8_t* cells, const CursorState& cursor);
     // Forget what the terminal shows: the next paint redraws all.
     void invalidate() { valid_ = false; }
+    // The terminal's size: on a smaller one only the top-left part is painted, so nothing wraps
+    // or scrolls. 0 leaves the full 80x25.
+    void setTerminalSize(int rows, int columns);
 
     // What gives the terminal back: colours reset, the cursor visible in its usual shape and
     // placed on the line below the screen, so the last screen stays standing above the prompt.
@@ -43,6 +46,8 @@ class ScreenPainter {
     bool monochrome_;
     bool cursorShapes_;
     bool valid_ = false;
+    int visibleRows_ = kRows;
+    int visibleColumns_ = kColumns;
     std::array<uint16_t, kColumns * kRows> shown_{};
     CursorState cursor_;
     bool shapeSent_ = false;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -82,6 +83,14 @@ std::string_view Terminal::readAvailable(char* buffer, size_t size) {
     if (::poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN)) return {};
     const ssize_t n = ::read(fd_, buffer, size);
     return n > 0 ? std::string_view(buffer, size_t(n)) : std::string_view{};
+}
+
+bool Terminal::size(int& rows, int& columns) const {
+    winsize w{};
+    if (fd_ < 0 || ioctl(fd_, TIOCGWINSZ, &w) != 0 || w.ws_row == 0 || w.ws_col == 0) return false;
+    rows = w.ws_row;
+    columns = w.ws_col;
+    return true;
 }
 
 bool Terminal::isSameDevice(int otherFd) const {

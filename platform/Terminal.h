@@ -25,6 +25,8 @@ class Terminal {
     // Bytes that are waiting, without blocking; empty when none.
     std::string_view readAvailable(char* buffer, size_t size);
 
+    // Rows and columns of the terminal; false when it does not say.
+    bool size(int& rows, int& columns) const;
     // The device behind a descriptor is this terminal.
     bool isSameDevice(int otherFd) const;
 

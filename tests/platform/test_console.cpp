@@ -101,6 +101,21 @@ TEST_F(Painter, TextBufferBytesNeverReachTheTerminalAsControls) {
     EXPECT_EQ(out.find('\x07'), std::string::npos);
 }
 
+TEST_F(Painter, ASmallerTerminalGetsTheTopLeftPartOnly) {
+    painter.setTerminalSize(10, 40);
+    put(0, 39, 'a', 0x07);
+    put(0, 40, 'b', 0x07);
+    put(9, 0, 'c', 0x07);
+    put(10, 0, 'd', 0x07);
+    const std::string text = withoutCsi(painter.paint(cells, cursor));
+    EXPECT_EQ(text.size(), 400u);
+    EXPECT_NE(text.find('a'), std::string::npos);
+    EXPECT_NE(text.find('c'), std::string::npos);
+    EXPECT_EQ(text.find('b'), std::string::npos);
+    EXPECT_EQ(text.find('d'), std::string::npos);
+    EXPECT_NE(painter.release().find("\x1b[10;1H\r\n"), std::string::npos);
+}
+
 TEST_F(Painter, ColoursBlinkAndBright) {
     EXPECT_EQ(painter.sgr(0x07), "\x1b[0;37;40m");
     EXPECT_EQ(painter.sgr(0x1F), "\x1b[0;97;44m");
