@@ -161,6 +161,29 @@ TEST_F(SerialDriver, AChildProgramMayTakeTheTickAndItsEndIsNotTheProgramsEnd) {
         << "back in the door, 251Ch is swallowed again";
 }
 
+// A child run on the host never calls the door's int 21h: its end is the exec call returning.
+TEST_F(SerialDriver, AChildThatEndsUnseenStillLeavesTheDoorHooked) {
+    const pc::FarPtr dos = pcm().cpu().getVector(0x21);
+    const pc::FarPtr standIn = pc::registerHandler("stand-in DOS", [&](pc::Regs& r) {
+        if (r.ax == 0x4B00) return r.succeed();
+        pc::callFar(dos, r);
+    });
+    pcm().cpu().setVector(0x21, standIn);
+    const pc::FarPtr original = pcm().cpu().getVector(0x0C);
+    ASSERT_EQ(lk::comOpen(1, 2400, 0, 1, 8), 0);
+    pc::Regs exec;
+    exec.ax = 0x4B00;
+    pc::intr(0x21, exec);
+    const pc::FarPtr tick = pcm().cpu().getVector(0x1C);
+    pc::Regs r;
+    r.ax = 0x251C;
+    r.ds = 0x5000;
+    pc::intr(0x21, r);
+    EXPECT_EQ(pcm().cpu().getVector(0x1C), tick) << "no child is running any more";
+    EXPECT_THROW(pc::exitProcess(0), pc::ProcessExit);
+    EXPECT_EQ(pcm().cpu().getVector(0x0C), original) << "the door's own end cleaned up";
+}
+
 TEST_F(SerialDriver, ADriverOfAnEarlierMachineIsForgotten) {
     ASSERT_EQ(lk::comOpen(1, 2400, 0, 1, 8), 0);
     build(pc::Adapter::Vga, "");

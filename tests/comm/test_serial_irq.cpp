@@ -132,6 +132,30 @@ TEST_F(SerialDriver, TwoPortsOnOneIrqShareOneVector) {
     }
 }
 
+TEST_F(SerialDriver, AClosedPortIsNotPolledByTheTick) {
+    ASSERT_EQ(lk::comOpen(1, 2400, 0, 1, 8), 0);
+    ASSERT_EQ(lk::comClose(1), 0);
+    line->feed("for the BBS");
+    tick(4);
+    EXPECT_TRUE(pc::inp(kCom1 + uart::kLsr) & uart::kLsrDataReady)
+        << "the byte waits in the UART for whoever owns the port now";
+    EXPECT_EQ(pc::inp(kCom1 + uart::kRbr), 'f');
+}
+
+// A released slot's saved vector belongs to the IRQ of its first owner; a port on another IRQ
+// that takes the slot saves its own.
+TEST_F(SerialDriver, ASlotReusedOnAnotherIrqPutsBackThatIrqsVector) {
+    fit(0x2F8, 3);
+    const pc::FarPtr irq3 = pcm().cpu().getVector(0x0B), irq4 = pcm().cpu().getVector(0x0C);
+    ASSERT_EQ(lk::comOpen(2, 2400, 0, 1, 8), 0);
+    ASSERT_EQ(lk::comClose(2), 0);
+    ASSERT_EQ(lk::comReleasePort(2), 0);
+    ASSERT_EQ(lk::comOpen(1, 2400, 0, 1, 8), 0);  // the same, first, slot
+    ASSERT_EQ(lk::comClose(1), 0);
+    EXPECT_EQ(pcm().cpu().getVector(0x0C), irq4);
+    EXPECT_EQ(pcm().cpu().getVector(0x0B), irq3);
+}
+
 TEST_F(SerialDriver, ReopeningAnOpenPortKeepsWhatTheFirstOpenFound) {
     const pc::FarPtr original = pcm().cpu().getVector(0x0C);
     pc::outp(kCom1 + uart::kMcr, uart::kMcrDtr);
