@@ -119,10 +119,12 @@ void EmitText(std::string_view text) {
 
 void Beep() {
     if (door().pageBell == -1) {
-        pc::Regs r;  // DOS direct console output: the console driver sounds the speaker
-        r.setAh(0x06);
-        r.setDl(7);
-        pc::intr(0x21, r);
+        // The console bell, as DOS's console driver sounds it for a bell character: the BIOS
+        // teletype's bell, which moves no cursor and writes no cell.
+        pc::Regs r;
+        r.setAh(0x0E);
+        r.setAl(7);
+        pc::intr(0x10, r);
     }
     sendRemote("\x07");
 }

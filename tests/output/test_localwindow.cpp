@@ -3,6 +3,7 @@
 
 #include "output/localwindow.h"
 #include "platform/Machine.h"
+#include "platform/Pit.h"
 #include "platform/pc.h"
 #include "tests/output/OutputWorld.h"
 
@@ -208,10 +209,15 @@ TEST_F(LocalWindow, WindowOnAnotherPage) {
     EXPECT_EQ(pcm().screenRow(0, 0).substr(0, 8), std::string(8, ' '));
 }
 
-TEST_F(LocalWindow, BellProgramsTheSpeakerAndKeepsTheCursor) {
+TEST_F(LocalWindow, BellPlaysTwoTonesAndKeepsTheCursor) {
     write("ab\x07");
     EXPECT_EQ(cursor(), Pos(1, 3));
-    EXPECT_EQ(pc::inp(0x61) & 0x03, 0);  // the speaker gate is put back
+    EXPECT_EQ(rowText(1), "ab");
+    const auto& tones = pcm().pit().tones();
+    ASSERT_EQ(tones.size(), 2u);
+    EXPECT_NEAR(tones[0].hertz, 311, 1);  // divisor 0F00h
+    EXPECT_NEAR(tones[1].hertz, 117, 1);  // divisor 2800h
+    EXPECT_FALSE(pcm().pit().speakerOn());
 }
 
 TEST_F(LocalWindow, WrappersActOnTheActiveWindow) {

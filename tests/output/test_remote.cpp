@@ -113,6 +113,16 @@ TEST_F(Remote, PrintLineSendsColourTextBellAndLineEndInThatOrder) {
     EXPECT_EQ(sent(), "same colour\r\n\r\n");
 }
 
+TEST_F(Remote, BeepRingsTheConsoleOnlyWithThePageBellOn) {
+    lk::Beep();
+    EXPECT_EQ(sent(), "\x07");
+    EXPECT_EQ(rowText(1), "");  // the bell is no character of the door window
+    lk::door().pageBell = -1;
+    lk::Beep();
+    EXPECT_EQ(sent(), "\x07");
+    EXPECT_EQ(cursor(), Pos(1, 1));
+}
+
 TEST_F(Remote, RemoteOnlyTextReachesOnlyTheCaller) {
     lk::door().remoteOnly = 1;
     lk::EmitText("\x1b[MFT<cde>@USER@");
