@@ -137,6 +137,34 @@ TEST_F(DosTest, BadArgumentsGiveDosErrors) {
     dos::close(h);
 }
 
+TEST_F(DosTest, GarbageRegistersNeverCrash) {
+    // Every function with random registers pointing into random memory: each call returns, with
+    // or without carry. (Terminate, exec and set-vector are left out: they would do their job.)
+    uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u, uint16_t(seed >> 8); };
+    put("victim.txt", "x");
+    uint8_t* area = pcm().memory().at(0x5000, 0);
+    for (int round = 0; round < 8; ++round) {
+        for (int i = 0; i < 0x10000; ++i)
+            area[i] = (next() % 5 == 0) ? 0 : uint8_t('A' + next() % 40);
+        for (int ah = 0; ah < 256; ++ah) {
+            if (ah == 0x00 || ah == 0x4C || ah == 0x4B || ah == 0x25 || ah == 0x31) continue;
+            pc::Regs r;
+            r.ax = uint16_t(ah << 8 | (next() & 0xFF));
+            r.bx = next() % 16;
+            r.cx = next();
+            r.dx = next();
+            r.si = next();
+            r.di = next();
+            r.ds = r.es = 0x5000;
+            pc::intr(0x21, r);
+        }
+    }
+    for (uint16_t h = 5; h < 300; ++h) dos::close(h);
+    EXPECT_EQ(theDos().openHandleCount(), 0);
+    EXPECT_EQ(pc::getVector(0x21), theDos().int21Handler());
+}
+
 TEST_F(DosTest, NamesResolveInAnyCase) {
     put("USER.MDR", "records");
     uint16_t h = openHandle("user.mdr", dos::kReadOnly);
