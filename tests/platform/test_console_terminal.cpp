@@ -21,7 +21,7 @@
 
 namespace {
 
-enum class WayOut { ExitProcess, Terminate, StdExit, ChildTerminal, ReadKeys };
+enum class WayOut { ExitProcess, Terminate, StdExit, ChildTerminal, ReadKeys, Yield };
 
 bool sameModes(const termios& a, const termios& b) {
     return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
@@ -75,6 +75,13 @@ bool sameModes(const termios& a, const termios& b) {
             }
             pc::exitProcess(got == 4 ? 0 : 96);
         }
+        case WayOut::Yield:
+            // The caller's line opened this very terminal: the console lets go of it at once.
+            m.console().yieldDevice(slave);
+            if (!m.console().headless()) _exit(97);
+            tcgetattr(slave, &now);
+            if (!(now.c_lflag & ICANON)) _exit(98);
+            pc::exitProcess(0);
         case WayOut::ChildTerminal:
             m.console().suspendForChild();
             tcgetattr(slave, &now);
@@ -168,6 +175,51 @@ TEST(ConsoleTerminal, FunctionAndAltKeysFromTheTerminalReachTheBios) {
     ASSERT_TRUE(WIFEXITED(run.status));
     EXPECT_EQ(WEXITSTATUS(run.status), 0) << "95: a wrong key, 96: keys missing";
     EXPECT_TRUE(run.restored);
+}
+
+}  // namespace
+
+namespace {
+
+// Headless with a script on standard input: its lines answer as typed keys, Enter for LF, until a
+// line takes standard input for the caller.
+TEST(ConsoleStdin, PipedKeysUntilALineTakesStandardInput) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setsid();  // no controlling terminal: the console is headless
+        dup2(fds[0], STDIN_FILENO);
+        close(fds[0]);
+        if (write(fds[1], "Ann\n", 4) != 4) _exit(80);
+        auto clock = std::make_shared<pc::ManualClock>();
+        pc::MachineOptions o;
+        o.clock = clock;
+        o.useTerminal = true;
+        o.throwOnExit = true;
+        pc::Machine& m = pc::installMachine(o);
+        if (!m.console().headless()) _exit(81);
+        const uint16_t want[] = {0x1E41, 0x316E, 0x316E, 0x1C0D};
+        for (uint16_t w : want) {
+            pc::Regs r;
+            r.ax = 0x0000;
+            pc::intr(0x16, r);
+            if (r.ax != w) _exit(82);
+        }
+        m.console().yieldDevice(STDIN_FILENO);
+        if (write(fds[1], "x", 1) != 1) _exit(83);
+        pc::Regs r;
+        r.ax = 0x0100;
+        pc::intr(0x16, r);
+        if (!(r.flags & pc::kZeroFlag)) _exit(84);  // the caller's byte is not a local key
+        _exit(0);
+    }
+    close(fds[0]);
+    close(fds[1]);
+    int status = -1;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace
