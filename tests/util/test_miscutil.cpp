@@ -6,6 +6,7 @@
 
 #include "door/doorstate.h"
 #include "door/startup.h"
+#include "output/lineoutput.h"
 #include "platform/BasicFile.h"
 #include "platform/LineEndpoint.h"
 #include "platform/pc.h"
@@ -195,6 +196,20 @@ TEST_F(MiscUtil, PlayAnsiMusicNeedsGraphicsMusicAndEnable) {
     lk::PlayAnsiMusic("MFT120L8CDE", 1);  // to the caller only
     EXPECT_EQ(lk::door().remoteOnly, 0);
     EXPECT_EQ(pcm().screenRow(0), before);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MiscUtil, RunShellCommandRunsItAndPutsTheScreenBack) {
+    startLocalDoor();
+    lk::PrintLine("before the shell", 0, 1, 7);
+    const std::string row = pcm().screenRow(0);
+    lk::RunShellCommand("echo from the shell > shell.txt");
+    EXPECT_EQ(get("shell.txt"), "from the shell\n");
+    EXPECT_EQ(pcm().screenRow(0), row);
+    EXPECT_FALSE(fs::exists(file("LK40.BSV")));  // the screen-save file is gone again
 }
 
 }  // namespace
