@@ -2,6 +2,7 @@
 // and whatever a caller may send.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "comm/input.h"
@@ -74,6 +75,17 @@ TEST_F(RemoteInputTest, WhateverTheCallerSendsEndsInAnAnswer) {
         // The caller got back exactly the bytes that were taken.
         EXPECT_NE(line->sent().find(c.answer), std::string::npos);
     }
+}
+
+// A NUL and a scan code from the caller are two plain bytes: no caller reaches the sysop's keys.
+TEST_F(RemoteInputTest, TheCallerCannotPressTheSysopsKeys) {
+    line->feed(std::string("\0?\0B\0D\0-\r", 9));  // F5, F8, F10, Alt-X
+    float noLimit = 0;
+    lk::readInput("", 0, noLimit, 14);
+    EXPECT_EQ(lk::door().lastInput, "?BD-");
+    EXPECT_EQ(lk::door().exitToDos, 0);
+    EXPECT_EQ(line->sent().find("Sysop"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(file("LK40.BSV")));
 }
 
 // More than the driver's receive ring holds, faster than the door reads: what does not fit is
