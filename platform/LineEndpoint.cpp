@@ -64,8 +64,8 @@ std::vector<LineSetting> configuredLines(const std::function<const char*(const c
         s.base = kUsualPorts[i].base;
         s.irq = kUsualPorts[i].irq;
         const std::string var = "GH_COM" + std::to_string(i + 1);
-        const char* spec = getenv(var.c_str());
-        s.spec = spec && *spec ? spec : "stdio";
+        const char* value = getenv(var.c_str());
+        s.line = value && *value ? value : "stdio";
         const std::string placeVar = var + "_AT";
         if (const char* place = getenv(placeVar.c_str()); place && *place) {
             if (!parsePlace(place, s))
@@ -77,11 +77,11 @@ std::vector<LineSetting> configuredLines(const std::function<const char*(const c
     return lines;
 }
 
-std::shared_ptr<LineEndpoint> makeEndpoint(Machine& machine, const std::string& spec) {
-    if (spec == "none") return nullptr;
-    if (spec == "stdio") return HostEndpoint::standardIo(machine);
-    if (spec.rfind("fd:", 0) == 0) {
-        const std::string_view rest = std::string_view(spec).substr(3);
+std::shared_ptr<LineEndpoint> makeEndpoint(Machine& machine, const std::string& line) {
+    if (line == "none") return nullptr;
+    if (line == "stdio") return HostEndpoint::standardIo(machine);
+    if (line.rfind("fd:", 0) == 0) {
+        const std::string_view rest = std::string_view(line).substr(3);
         const auto comma = rest.find(',');
         long in = -1, out = -1;
         const bool ok = comma == std::string_view::npos
@@ -90,10 +90,10 @@ std::shared_ptr<LineEndpoint> makeEndpoint(Machine& machine, const std::string& 
                                   parseNumber(rest.substr(comma + 1), 10, out);
         if (ok && in >= 0 && in < 65536 && out < 65536)
             return HostEndpoint::descriptors(int(in), int(out < 0 ? in : out));
-    } else if (!spec.empty() && spec[0] == '/') {
+    } else if (!line.empty() && line[0] == '/') {
         // A path, then options: "/dev/ttyS0,local,nocts".
         HostEndpoint::DeviceOptions options;
-        std::string path = spec;
+        std::string path = line;
         bool ok = true;
         for (auto comma = path.rfind(','); comma != std::string::npos; comma = path.rfind(',')) {
             const std::string option = path.substr(comma + 1);
@@ -108,7 +108,7 @@ std::shared_ptr<LineEndpoint> makeEndpoint(Machine& machine, const std::string& 
         if (ok) return HostEndpoint::device(path, options);
     }
     std::fprintf(stderr, "serial line \"%s\": not stdio, fd:N, fd:IN,OUT, a device path or none\n",
-                 spec.c_str());
+                 line.c_str());
     return nullptr;
 }
 
@@ -122,8 +122,8 @@ void fitConfiguredUarts(Machine& machine) {
                          unsigned(s.base));
             continue;
         }
-        if (auto line = makeEndpoint(machine, s.spec)) {
-            machine.fitUart(s.base, s.irq, std::move(line));
+        if (auto endpoint = makeEndpoint(machine, s.line)) {
+            machine.fitUart(s.base, s.irq, std::move(endpoint));
             taken.push_back(s.base);
         }
     }

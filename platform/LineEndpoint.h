@@ -151,13 +151,14 @@ void fitConfiguredUarts(Machine& machine);
 
 // One port's configuration, as read from the environment.
 struct LineSetting {
-    std::string spec;  // "stdio", "fd:N", "fd:N,M", a device path, or "none"
+    std::string line;  // "stdio", "fd:N", "fd:N,M", a device path, or "none"
     uint16_t base = 0;
     int irq = 0;
 };
 // COM1-COM4 with the variables applied. getenv is the lookup (tests pass their own).
 std::vector<LineSetting> configuredLines(const std::function<const char*(const char*)>& getenv);
-// The endpoint a spec names; null for "none" or a spec that is not understood (said on stderr).
-std::shared_ptr<LineEndpoint> makeEndpoint(Machine& machine, const std::string& spec);
+// The endpoint a line setting names; null for "none" or a setting that is not understood (said on
+// stderr).
+std::shared_ptr<LineEndpoint> makeEndpoint(Machine& machine, const std::string& line);
 
 }  // namespace pc

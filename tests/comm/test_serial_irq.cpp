@@ -2,6 +2,8 @@
 // on one IRQ.
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include "comm/serial.h"
 #include "tests/comm/test_serial_fixture.h"
 
@@ -130,6 +132,16 @@ TEST_F(SerialDriver, TwoPortsOnOneIrqShareOneVector) {
         EXPECT_EQ(pcm().cpu().getVector(0x0C), original);
         EXPECT_EQ(pc::inp(0x21), mask);
     }
+}
+
+TEST_F(SerialDriver, AHangUpSignalDropsTheCarrierOfTheOpenLine) {
+    ASSERT_EQ(lk::comOpen(1, 2400, 0, 1, 8), 0);
+    raise(SIGHUP);
+    poll();
+    lk::ModemBits bits;
+    ASSERT_EQ(lk::comModemBits(1, bits), 0);
+    EXPECT_EQ(bits.dcd, 0);
+    EXPECT_EQ(bits.dcdChanged, 1) << "seen through the modem-status interrupt";
 }
 
 TEST_F(SerialDriver, AClosedPortIsNotPolledByTheTick) {

@@ -77,7 +77,7 @@ TEST(LineConfiguration, EveryComPortDefaultsToStandardInputOutput) {
     ASSERT_EQ(lines.size(), 4u);
     const std::pair<uint16_t, int> usual[] = {{0x3F8, 4}, {0x2F8, 3}, {0x3E8, 4}, {0x2E8, 3}};
     for (size_t i = 0; i < 4; ++i) {
-        EXPECT_EQ(lines[i].spec, "stdio");
+        EXPECT_EQ(lines[i].line, "stdio");
         EXPECT_EQ(lines[i].base, usual[i].first);
         EXPECT_EQ(lines[i].irq, usual[i].second);
     }
@@ -93,9 +93,9 @@ TEST(LineConfiguration, VariablesNameTheLineAndMayMoveThePort) {
         auto it = env.find(name);
         return it == env.end() ? nullptr : it->second.c_str();
     });
-    EXPECT_EQ(lines[0].spec, "/dev/ttyS0");
-    EXPECT_EQ(lines[1].spec, "none");
-    EXPECT_EQ(lines[2].spec, "fd:5");
+    EXPECT_EQ(lines[0].line, "/dev/ttyS0");
+    EXPECT_EQ(lines[1].line, "none");
+    EXPECT_EQ(lines[2].line, "fd:5");
     EXPECT_EQ(lines[2].base, 0x2E0);
     EXPECT_EQ(lines[2].irq, 5);
     EXPECT_EQ(lines[3].base, 0x2E8) << "an IRQ above 15 is refused; the usual place stays";
@@ -106,7 +106,7 @@ class LineSpecs : public testworld::TestWorld {};
 
 TEST_F(LineSpecs, EachSpecMakesItsEndpoint) {
     struct Case {
-        const char* spec;
+        const char* line;
         const char* name;  // null: no endpoint
     };
     const Case cases[] = {{"stdio", "standard input/output"},
@@ -123,12 +123,12 @@ TEST_F(LineSpecs, EachSpecMakesItsEndpoint) {
                           {"ttyS1", nullptr},
                           {"", nullptr}};
     for (const Case& c : cases) {
-        auto e = pc::makeEndpoint(pcm(), c.spec);
+        auto e = pc::makeEndpoint(pcm(), c.line);
         if (c.name) {
-            ASSERT_TRUE(e) << c.spec;
+            ASSERT_TRUE(e) << c.line;
             EXPECT_EQ(e->name(), c.name);
         } else {
-            EXPECT_FALSE(e) << c.spec;
+            EXPECT_FALSE(e) << c.line;
         }
     }
 }
