@@ -1,6 +1,7 @@
 // Opening a game file through DOS in a directory of 100,000 files: by its exact name, by the
 // name in another case (the index of the directory's names), and a name that is not there.
-// The wrong-case open should cost at most ten times the exact one.
+// The wrong-case open should cost at most ten times the exact one. Then the file layer at the
+// game's own work: reading the layout's 1155 number items and writing a cord file of 1175 lines.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,8 +11,10 @@
 #include <memory>
 #include <string>
 
+#include "platform/BasicFile.h"
 #include "platform/DosApi.h"
 #include "platform/Machine.h"
+#include "platform/NumberText.h"
 
 namespace {
 
@@ -79,9 +82,36 @@ void BM_OpenMissingName(benchmark::State& state) {
     }
 }
 
+void BM_ReadLayoutNumbers(benchmark::State& state) {
+    directory();
+    int f = pc::files::freeFile();
+    pc::files::open(f, "bench.leg", pc::FileMode::Output);
+    for (int i = 0; i < 1155; ++i) pc::files::print(f, pc::numberLine(float(i % 41)));
+    pc::files::close(f);
+    for (auto _ : state) {
+        pc::files::open(f, "BENCH.LEG", pc::FileMode::Input);
+        double sum = 0;
+        for (int i = 0; i < 1155; ++i) sum += pc::files::inputNumber(f);
+        pc::files::close(f);
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
+void BM_WriteCordFile(benchmark::State& state) {
+    directory();
+    int f = pc::files::freeFile();
+    for (auto _ : state) {
+        pc::files::open(f, "cord1.mas", pc::FileMode::Output);
+        for (int i = 0; i < 1175; ++i) pc::files::print(f, pc::numberLine(float(i % 3)));
+        pc::files::close(f);
+    }
+}
+
 BENCHMARK(BM_OpenExactName);
 BENCHMARK(BM_OpenWrongCase);
 BENCHMARK(BM_OpenMissingName);
+BENCHMARK(BM_ReadLayoutNumbers);
+BENCHMARK(BM_WriteCordFile);
 
 }  // namespace
 
