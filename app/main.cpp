@@ -9,6 +9,8 @@
 int main(int argc, char** argv) {
     pc::MachineOptions options;
     options.useTerminal = true;
+    // The caller's line: the serial lines the sysop configured (standard input/output by default).
+    options.hostSerialLines = true;
     for (int i = 1; i < argc; ++i) {
         if (i > 1) options.commandTail += ' ';
         options.commandTail += argv[i];
