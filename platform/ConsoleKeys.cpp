@@ -104,6 +104,21 @@ uint16_t letterKey(char c) {
     }
 }
 
+// xterm's modifier parameter ("1;2P", "21;5~"): 2 Shift, 3 Alt, 5 Ctrl, and sums of them. F1-F10
+// with Shift, Ctrl or Alt are keys of their own on a PC (Shift-F1 5400h, Ctrl-F1 5E00h, Alt-F1
+// 6800h); other keys keep their plain code.
+uint16_t withModifier(uint16_t k, const std::string& params) {
+    const size_t semicolon = params.find(';');
+    if (semicolon == std::string::npos) return k;
+    const int m = std::atoi(params.c_str() + semicolon + 1) - 1;
+    const uint8_t scan = uint8_t(k >> 8);
+    if (m <= 0 || (k & 0xFF) != 0 || scan < 0x3B || scan > 0x44) return k;
+    if (m & 2) return uint16_t((scan + 0x2D) << 8);  // Alt
+    if (m & 4) return uint16_t((scan + 0x23) << 8);  // Ctrl
+    if (m & 1) return uint16_t((scan + 0x19) << 8);  // Shift
+    return k;
+}
+
 // The length of a complete UTF-8 character starting at s, 0 when more bytes are needed, -1 when
 // the bytes are not UTF-8.
 int utf8Length(std::string_view s, char32_t& ch) {
@@ -253,7 +268,7 @@ size_t KeyDecoder::decodeEscape(bool final, std::vector<uint16_t>& out) {
             // Keypad Enter in application mode.
             if (second == 'O' && finalByte == 'M') k = plainKey(0x0D);
         }
-        if (k) out.push_back(k);  // modifiers (";5") are ignored: Ctrl-Up is Up
+        if (k) out.push_back(withModifier(k, params));
         return i + 1;
     }
     if (second == 0x1B) {  // ESC ESC: the first is the Escape key on its own

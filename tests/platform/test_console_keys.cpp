@@ -34,10 +34,13 @@ TEST(ConsoleKeys, SequencesToBiosKeys) {
         {"\x1b[19~", {0x4200}},
         {"\x1b[20~", {0x4300}},
         {"\x1b[21~", {0x4400}},
-        // Modified forms keep the key.
-        {"\x1b[1;2P", {0x3B00}},
-        {"\x1b[21;5~", {0x4400}},
+        // Shift, Ctrl and Alt function keys are keys of their own; other keys keep their code.
+        {"\x1b[1;2P", {0x5400}},
+        {"\x1b[21;5~", {0x6700}},
+        {"\x1b[21;3~", {0x7100}},
+        {"\x1b[15;2~", {0x5800}},
         {"\x1b[1;5A", {0x4800}},
+        {"\x1b[3;5~", {0x5300}},
         // Arrows, normal and application mode.
         {"\x1b[A", {0x4800}},
         {"\x1b[B", {0x5000}},
