@@ -100,6 +100,13 @@ TEST_F(Prompts, MoreMacroErasesItsLineAndTheTextGoesOnAtColumnOne) {
     EXPECT_EQ(rowText(2), "");
 }
 
+TEST_F(Prompts, WaitMacroHoldsTheLineUntilAKey) {
+    answerPrompts("z");
+    lk::EmitText("Welcome @WAIT@back");
+    EXPECT_EQ(promptsAnswered(), 1);
+    EXPECT_EQ(rowText(1), "back");
+}
+
 TEST_F(Prompts, ShowFilePausesEvery24LinesUntilNoOrContinuous) {
     std::string lines;
     for (int i = 1; i <= 60; ++i) lines += "line " + std::to_string(i) + "\r\n";

@@ -6,6 +6,7 @@
 #include "output/lineoutput.h"
 #include "output/localwindow.h"
 #include "output/screen.h"
+#include "platform/DosApi.h"
 #include "tests/output/OutputWorld.h"
 
 namespace {
@@ -125,6 +126,16 @@ TEST_F(Screen, DisplayFileWithNulBytesAndBrokenSequences) {
     EXPECT_EQ(rowText(2), "\x1b[32mc");
     EXPECT_EQ(rowText(4), "end");
     EXPECT_EQ(cursor().first, 5);
+}
+
+TEST_F(Screen, OnANetworkTheFileIsShownWhileAnotherNodeHasItOpenForWriting) {
+    put("NEWS.ANS", "shared news\r\n");
+    uint16_t other = 0;
+    ASSERT_EQ(pc::dos::open("NEWS.ANS", pc::dos::kReadWrite | pc::dos::kDenyNone, other), 0);
+    lk::door().networkMode = 1;
+    lk::ShowFile("NEWS.ANS", 0, 0, 0);
+    EXPECT_EQ(rowText(1), "shared news");
+    pc::dos::close(other);
 }
 
 TEST_F(Screen, GraphicsVariantIsPreferredInGraphicsMode) {
