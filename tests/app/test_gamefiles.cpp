@@ -5,6 +5,7 @@
 #include "app/welcomecounter.h"
 #include "platform/BasicFile.h"
 #include "platform/FileError.h"
+#include "platform/pc.h"
 #include "tests/support/TestWorld.h"
 
 namespace {
@@ -79,6 +80,27 @@ TEST(GameConfig, WriterPutsCrLfAfterEveryLine) {
     gh::ConfigFile c{"C:\\BBS\\NODE1\\DOOR.SYS", "Board", "Ann", "Lee", {"Game", "12", "1", "9"}};
     EXPECT_EQ(gh::configFileBytes(c),
               "C:\\BBS\\NODE1\\DOOR.SYS\r\nBoard\r\nAnn\r\nLee\r\nGame\r\n12\r\n1\r\n9\r\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GameFiles, TheCounterFileIsNeverMissing) {
+    // Whatever DOS call the rewrite makes, "open.fil" is there with the old or the new value,
+    // so a run cut short at any point cannot lose the counter.
+    put("open.fil", " 0 \r\n");
+    std::vector<std::string> seen;
+    pc::FarPtr dos = pc::getVector(0x21);
+    pc::setVector(0x21, pc::registerHandler("counter watch", [&, dos](pc::Regs& r) {
+                      seen.push_back(get("open.fil"));
+                      pc::callFar(dos, r);
+                  }));
+    EXPECT_EQ(gh::advanceWelcomeCounter(), "open0.ans");
+    pc::setVector(0x21, dos);
+    ASSERT_FALSE(seen.empty());
+    for (const std::string& s : seen) EXPECT_TRUE(s == " 0 \r\n" || s == " 1 \r\n") << s;
+    EXPECT_EQ(get("open.fil"), " 1 \r\n");
 }
 
 }  // namespace

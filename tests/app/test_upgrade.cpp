@@ -5,6 +5,7 @@
 #include "app/casegenerator.h"
 #include "app/gameconfig.h"
 #include "platform/BasicFile.h"
+#include "platform/pc.h"
 #include "testlayouts.h"
 #include "tests/support/TestWorld.h"
 
@@ -244,6 +245,39 @@ TEST_F(Upgrade, RecordNumbersOfFourDigitsKeepCopiesOfTheirOwn) {
     ASSERT_EQ(run(), 0);
     EXPECT_FALSE(fs::exists(file("case7.1000")));
     EXPECT_EQ(get("case1.1000"), get("case1.mas"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Upgrade, APassThatRunsOverMidnightKeepsTheDayItStartedOn) {
+    // Midnight strikes as record 1 is written back: record 7 still counts as today's player.
+    writeGame("10", "1");
+    build(pc::Adapter::Vga, "GAME.CFG LOCAL2");
+    clock().set({2026, 1, 15}, 23, 59, 59, 900);
+    bool struck = false;
+    pc::FarPtr dos = pc::getVector(0x21);
+    pc::setVector(0x21, pc::registerHandler("midnight", [&, dos](pc::Regs& r) {
+                      const bool recordWrite = r.ah() == 0x40 && r.cx == gh::kUserRecordLength;
+                      pc::callFar(dos, r);
+                      if (recordWrite && !struck) {
+                          struck = true;
+                          clock().advanceMs(1000);
+                      }
+                  }));
+    int code = -1;
+    try {
+        gh::RunUpgrade();
+    } catch (const pc::ProcessExit& e) {
+        code = e.code;
+    }
+    ASSERT_EQ(code, 0);
+    EXPECT_TRUE(struck);
+    std::string after = get("user.mdr");
+    EXPECT_EQ(after.substr(70, 11), "0   1 28 21");
+    EXPECT_EQ(after.substr(6 * 101 + 70, 11), "0   1 28 21");
+    EXPECT_TRUE(fs::exists(file("case1.7")));
 }
 
 }  // namespace
