@@ -202,6 +202,16 @@ TEST_F(LocalWindow, CgaWritesThroughTheRetraceWait) {
     EXPECT_TRUE(pc::machine().cpu().interruptsEnabled());
 }
 
+TEST_F(LocalWindow, AStatusPortThatNeverChangesDoesNotHangTheWindow) {
+    build(pc::Adapter::Cga, "");
+    defineWindows();
+    pcm().io().release(0x3DA, 0x3DA);  // nothing answers: the port reads FFh for ever
+    write("still\r\nwrites\x1b[K");
+    EXPECT_EQ(rowText(1), "still");
+    EXPECT_EQ(rowText(2), "writes");
+    EXPECT_TRUE(pc::machine().cpu().interruptsEnabled());
+}
+
 TEST_F(LocalWindow, WindowOnAnotherPage) {
     lk::WinDefine(1, 1, 1, 1, 23, 80);
     write("page one");
