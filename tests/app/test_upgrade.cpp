@@ -79,7 +79,28 @@ class Upgrade : public testworld::TestWorld {
 
 TEST_F(Upgrade, TodaysPlayersGetTheirCopies) {
     writeGame("10", "2");
-    ASSERT_EQ(run(), 0);
+    // Every file the run creates, in order, seen on int 21h.
+    std::vector<std::string> created;
+    build(pc::Adapter::Vga, "GAME.CFG LOCAL2");
+    pc::FarPtr dos = pc::getVector(0x21);
+    pc::setVector(
+        0x21, pc::registerHandler("create spy", [&created, dos](pc::Regs& r) {
+            if (r.ah() == 0x3C)
+                created.emplace_back(reinterpret_cast<const char*>(pc::memoryAt(r.ds, r.dx)));
+            pc::callFar(dos, r);
+        }));
+    int code = -1;
+    try {
+        gh::RunUpgrade();
+    } catch (const pc::ProcessExit& e) {
+        code = e.code;
+    }
+    ASSERT_EQ(code, 0);
+    std::vector<std::string> copies;
+    for (const std::string& name : created)
+        if (!name.ends_with(".mas") && name.rfind("c", 0) == 0) copies.push_back(name);
+    EXPECT_EQ(copies, (std::vector<std::string>{"case1.1", "cord1.1", "case2.1", "cord2.1",
+                                                "case1.7", "cord1.7", "case2.7", "cord2.7"}));
 
     // Record 7 played today: bytes 70 to 80 reset, the rest as it was.
     std::string after = get("user.mdr");
