@@ -101,6 +101,8 @@ std::string layoutProblem(const Layout& layout) {
 }
 
 CaseRecord GenerateCase(Layout& layout, lk::RandomSource& random) {
+    if (std::string problem = layoutProblem(layout); !problem.empty())
+        throw LayoutError(problem, kLayoutFile);
     CellMap& cells = layout.cells;
     const int rooms = layout.roomCount;
     clearItems(cells);

@@ -31,7 +31,8 @@ inline bool isFreeCell(float code) {
 // y 2-20 for the weapons and 20 free cells in all; otherwise what is wrong, in words.
 std::string layoutProblem(const Layout& layout);
 
-// Draws one case on the layout's map (changed in place). The layout must be within the limits.
+// Draws one case on the layout's map (changed in place); a layout outside the limits raises
+// LayoutError.
 CaseRecord GenerateCase(Layout& layout, lk::RandomSource& random);
 
 // Loads the layout, removes the previous cases and every player's copy, shows the progress on
