@@ -222,6 +222,8 @@ TEST_F(Upgrade, StopsOnBrokenGameFilesBeforeDeletingAnything) {
          "Input past end of file: GAME.CFG"},
         {"no Daily.fil", [](Upgrade& u) { fs::remove(u.file("Daily.fil")); },
          "File not found: Daily.fil"},
+        {"empty Daily.fil", [](Upgrade& u) { u.put("Daily.fil", ""); },
+         "Input past end of file: Daily.fil"},
         {"no open.fil", [](Upgrade& u) { fs::remove(u.file("open.fil")); },
          "File not found: open.fil"},
     };
