@@ -302,4 +302,24 @@ TEST_F(SerialDriver, StrangeArgumentsGiveStatusCodes) {
     }
 }
 
+// The base address is the configuration's to choose and is not checked once the port holds its
+// slot: whatever sits there, the driver answers with a status and the process goes on.
+TEST_F(SerialDriver, AnyBaseAddressGivesAStatus) {
+    fit(0x2F8, 3);
+    ASSERT_EQ(lk::comSetCtsFlow(2, 1), 0);  // port 2 holds a slot from here on
+    for (uint16_t base :
+         {uint16_t(0), uint16_t(0xA0), uint16_t(0xFFF9), uint16_t(0xFFFF), uint16_t(0x2F8)}) {
+        ASSERT_EQ(lk::comSetPortAddress(2, base, 7), 0);
+        EXPECT_EQ(lk::comOpen(2, 2400, 0, 1, 8), 0) << base;
+        std::string text;
+        EXPECT_EQ(lk::comReceive(2, 10, text), 0) << base;
+        EXPECT_EQ(lk::comSend(2, "x"), 0) << base;
+        tick(2);
+        EXPECT_EQ(lk::comClose(2), 0) << base;
+    }
+    ASSERT_EQ(lk::comOpen(1, 2400, 0, 1, 8), 0);
+    ASSERT_EQ(lk::comSend(1, "fine"), 0);
+    EXPECT_EQ(line->sent(), "fine");
+}
+
 }  // namespace
