@@ -237,6 +237,7 @@ TEST_F(ChatTmux, ChatBothWaysThenF8SendsTheCallerBack) {
 
     sysopPresses("Escape");
     size_t ended = callerSees("Sysop ended chat at ", started);
+    // The door still waits for the key: the caller is shown the Press prompt again.
     callerSees("ANY KEY", ended);
     EXPECT_TRUE(paneShows("Sysop ended chat at "));
 
