@@ -89,7 +89,8 @@ TEST_F(UpgradeInTmux, DoorWindowAndStatusLine) {
     EXPECT_EQ(rows[21].substr(0, 34), "Creating today's Murder Cases:   5");
 
     // Row 24: node block, connection and name, the switches, the terminal mode, the time left.
-    EXPECT_EQ(rows[23].substr(0, 29), "   (Local) MORGAN FAIRWEATHER");
+    // The emulated DOS has file sharing, so the node block shows node 1.
+    EXPECT_EQ(rows[23].substr(0, 29), "1  (Local) MORGAN FAIRWEATHER");
     EXPECT_EQ(rows[23].find("(BA)"), 39u);
     EXPECT_EQ(rows[23].find("(GR)"), 45u);
     EXPECT_EQ(rows[23].find("Timeleft :  "), 61u);
