@@ -116,3 +116,14 @@ TEST_F(CopyFileTest, LongNamesAreCutTo79Characters) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CopyFileTest, CopyingAFileOntoItselfLosesNothing) {
+    // The source is open deny-write while the target is created: DOS refuses, the data stays.
+    put("case1.mas", bytesOfLength(3000));
+    EXPECT_EQ(lk::CopyFile("case1.mas", "CASE1.MAS"), 1);
+    EXPECT_EQ(get("case1.mas"), bytesOfLength(3000));
+}
+
+}  // namespace
