@@ -225,8 +225,9 @@ TEST_F(Startup, OptionsReachTheDoorAndTheDriver) {
 // A sysop at the terminal reads the message there; stderr stays for the runs nobody watches.
 TEST_F(Startup, WithATerminalTheMessageStaysOnTheScreen) {
     build(pc::Adapter::Vga, "");
-    std::string drawn;
-    pcm().console().setOutputSink([&](std::string_view bytes) { drawn += bytes; });
+    // The console draws into the sink until the machine goes, after this test's locals.
+    auto drawn = std::make_shared<std::string>();
+    pcm().console().setOutputSink([drawn](std::string_view bytes) { *drawn += bytes; });
     startupworld::Ending end = run([] { lk::startDoor(); });
     EXPECT_EQ(end.code, 1);
     EXPECT_GE(rowWith("No configuration file given!"), 0);
