@@ -52,6 +52,14 @@ void Console::setOutputSink(std::function<void(std::string_view)> sink) {
     painter_.invalidate();
 }
 
+void Console::dropOutputSink() {
+    if (!sink_) return;
+    sink_ = nullptr;
+    taken_ = false;
+    if (suspended_) hostsignals::setChildRunning(false);
+    suspended_ = false;
+}
+
 void Console::output(std::string_view bytes) {
     if (bytes.empty()) return;
     if (sink_)

@@ -68,6 +68,8 @@ class Console {
     // Tests: draw into a function instead of a terminal (the console is then not headless), and
     // type terminal bytes at the keyboard.
     void setOutputSink(std::function<void(std::string_view)> sink);
+    // The sink is let go (its target may be gone by now): nothing more is drawn into it.
+    void dropOutputSink();
     void typeBytes(std::string_view bytes);
 
   private:

@@ -95,6 +95,8 @@ Machine::Machine(MachineOptions options)
 Machine::~Machine() {
     io_.setAccessCheck(nullptr, nullptr);
     cpu_.onInterruptsEnabled = nullptr;
+    // A test's drawing sink may point into a scope that has ended; a real terminal is given back.
+    console_->dropOutputSink();
     restoreTerminal();
     uarts_.clear();
     dos_.reset();
