@@ -139,7 +139,7 @@ StatusCode comOpen(int16_t port, int16_t rateCode, int16_t parity, int16_t stopB
 
     // Drain what the UART holds from before, for at most a second of ticks.
     st.openWait = 0;
-    for (;;) {
+    for (int pass = 0; pass < kOpenDrainPasses; ++pass) {
         st.lastLsr = pc::inp(st.lsr);
         st.lastMsr = pc::inp(st.msr);
         pc::inp(st.rbrThr);

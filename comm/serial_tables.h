@@ -20,6 +20,9 @@ constexpr int kIrqCount = 16;
 constexpr uint16_t kRingSize = 8192;
 constexpr int16_t kReceiveCap = 1024;
 constexpr uint16_t kOpenWaitTicks = 18;
+// The drain at open also stops after this many passes: with interrupts off, or a clock that does
+// not move, no tick would ever end it.
+constexpr int kOpenDrainPasses = 4096;
 
 // Status codes.
 constexpr StatusCode kDone = 0;
