@@ -31,12 +31,13 @@ void upperInPlace(std::string& s) {
 }
 
 // Shows a prompt and takes one key (echoed as the input routine echoes), leaving it in lastInput.
+// The input routine shows the prompt itself, so that after a sysop's chat the caller sees it
+// again and knows the door still waits for a key.
 void promptForKey(const char* prompt) {
     DoorState& d = door();
     d.holdInputLine = 1;
-    PrintLine(prompt, 0, 0, kYellow);
     float maxLength = d.moreInputMode;
-    readInput("", 0, maxLength, kYellow);
+    readInput(prompt, 0, maxLength, kYellow);
 }
 
 }  // namespace
