@@ -97,6 +97,19 @@ TEST_F(Bios, BadScrollCoordinatesAreClampedOrIgnored) {
     EXPECT_EQ(pcm().screenRow(3), std::string(80, 'Q'));
 }
 
+TEST_F(Bios, TeletypeWritesInTheCellsAttributeAndScrollsAtTheBottom) {
+    fill(24, ' ', 0x1F);
+    video(0x0200, 0, 0, 0x184E);  // row 25, column 79
+    video(0x0E41);
+    video(0x0E42);  // wraps past the last cell: the screen scrolls up
+    EXPECT_EQ(pcm().screenRow(23).substr(78), "AB");
+    EXPECT_EQ(pcm().screenAttribute(23, 78), 0x1F);
+    EXPECT_EQ(video(0x0300).dx, 0x1800);
+    video(0x0E0D);
+    video(0x0E08);  // nothing to go back over at column 0
+    EXPECT_EQ(video(0x0300).dx, 0x1800);
+}
+
 TEST_F(Bios, VideoModeAndEgaInformationOnAVga) {
     Regs r = video(0x0F00);
     EXPECT_EQ(r.al(), 3);

@@ -191,6 +191,14 @@ TEST_F(ConsoleDrawing, DrawsOnTicksAndRingsOnceWhileTheSpeakerSounds) {
     clock().advanceMs(1000);
     pc::outp(0x61, pc::inp(0x61) | 3);
     EXPECT_EQ(std::count(drawn.begin(), drawn.end(), '\a'), 2);
+    // The BIOS teletype's bell (DOS console output of a 07h) rings too, and writes no cell.
+    clock().advanceMs(1000);
+    pc::Regs r;
+    r.ax = 0x0E07;
+    pc::intr(0x10, r);
+    EXPECT_EQ(std::count(drawn.begin(), drawn.end(), '\a'), 3);
+    EXPECT_EQ(pcm().screenRow(0)[0], 'Z');
+    EXPECT_EQ(pcm().video().cursor(0).col, 0);
 }
 
 TEST_F(ConsoleDrawing, ChildGetsTheTerminalAndTheScreenComesBackWhole) {
