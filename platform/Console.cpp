@@ -126,8 +126,14 @@ void Console::pollKeys() {
         lastKeyReadMs_ = now;
         char buffer[256];
         if (taken_ && terminal_.isOpen()) {
-            const std::string_view bytes = terminal_.readAvailable(buffer, sizeof buffer);
+            bool gone = false;
+            const std::string_view bytes = terminal_.readAvailable(buffer, sizeof buffer, gone);
             if (!bytes.empty()) queueKeys(terminalKeys_.feed(bytes, now));
+            // The sysop's terminal went away (its window closed): the run goes on headless.
+            if (gone) {
+                terminal_.close();
+                taken_ = false;
+            }
         }
         if (readStdin_) {
             pollfd p{STDIN_FILENO, POLLIN, 0};

@@ -77,12 +77,19 @@ void Terminal::write(std::string_view bytes) {
     }
 }
 
-std::string_view Terminal::readAvailable(char* buffer, size_t size) {
+std::string_view Terminal::readAvailable(char* buffer, size_t size, bool& gone) {
+    gone = false;
     if (fd_ < 0) return {};
     pollfd p{fd_, POLLIN, 0};
-    if (::poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN)) return {};
+    if (::poll(&p, 1, 0) <= 0) return {};
+    if (!(p.revents & POLLIN)) {
+        gone = p.revents & (POLLHUP | POLLERR | POLLNVAL);
+        return {};
+    }
     const ssize_t n = ::read(fd_, buffer, size);
-    return n > 0 ? std::string_view(buffer, size_t(n)) : std::string_view{};
+    if (n > 0) return std::string_view(buffer, size_t(n));
+    gone = n == 0 || (errno != EINTR && errno != EAGAIN);
+    return {};
 }
 
 bool Terminal::size(int& rows, int& columns) const {

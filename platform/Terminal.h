@@ -22,8 +22,8 @@ class Terminal {
     void close();
 
     void write(std::string_view bytes);
-    // Bytes that are waiting, without blocking; empty when none.
-    std::string_view readAvailable(char* buffer, size_t size);
+    // Bytes that are waiting, without blocking; empty when none. gone: the terminal hung up.
+    std::string_view readAvailable(char* buffer, size_t size, bool& gone);
 
     // Rows and columns of the terminal; false when it does not say.
     bool size(int& rows, int& columns) const;

@@ -223,3 +223,58 @@ TEST(ConsoleStdin, PipedKeysUntilALineTakesStandardInput) {
 }
 
 }  // namespace
+
+namespace {
+
+// The sysop's terminal goes away under a running door (its window closed, the SIGHUP taken
+// elsewhere): the console sees the hang-up on its device and the run goes on headless.
+TEST(ConsoleTerminal, ATerminalThatHangsUpLeavesTheRunHeadless) {
+    int master = -1, slave = -1;
+    winsize size{25, 80, 0, 0};
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(master);
+        setsid();
+        ioctl(slave, TIOCSCTTY, 0);
+        auto clock = std::make_shared<pc::ManualClock>();
+        pc::MachineOptions o;
+        o.clock = clock;
+        o.useTerminal = true;
+        o.throwOnExit = true;
+        pc::Machine& m = pc::installMachine(o);
+        signal(SIGHUP, SIG_IGN);  // this test is about the device, not the signal
+        pc::poke(0xB800, 0, 'M');
+        pc::poke(0xB800, 2, 'K');
+        pc::Regs r;
+        r.ax = 0x0100;
+        pc::intr(0x16, r);
+        clock->advanceMs(200);
+        pc::idle();
+        close(slave);
+        for (int turn = 0; turn < 5000 && !m.console().headless(); ++turn) {
+            clock->advanceMs(1);
+            r.ax = 0x0100;
+            pc::intr(0x16, r);
+            usleep(1000);
+        }
+        _exit(m.console().headless() ? 0 : 70);
+    }
+    close(slave);
+    std::string seen;
+    char buf[4096];
+    while (seen.find("MK") == std::string::npos) {
+        pollfd p{master, POLLIN, 0};
+        if (poll(&p, 1, 5000) <= 0) break;
+        const ssize_t n = read(master, buf, sizeof buf);
+        if (n <= 0) break;
+        seen.append(buf, size_t(n));
+    }
+    close(master);  // the terminal hangs up
+    int status = -1;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
