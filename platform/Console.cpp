@@ -224,8 +224,8 @@ void Console::yieldDevice(int fd) {
 }
 
 void Console::restore() {
-    // A run that ended before its first drawing still leaves its last screen standing.
-    if (!taken_ && !suspended_ && !headless() && takeTerminal()) draw();
+    // The last screen as it is now stays standing, even for a run that never drew before.
+    if (!suspended_ && !headless() && takeTerminal()) draw();
     if (!taken_) return;
     if (!suspended_) output(painter_.release());
     if (!sink_) terminal_.restoreModes();

@@ -218,8 +218,11 @@ TEST_F(ConsoleDrawing, ChildGetsTheTerminalAndTheScreenComesBackWhole) {
 TEST_F(ConsoleDrawing, ExitLeavesTheLastScreenAndResetsTheTerminal) {
     pc::poke(0xB800, 0, 'L');
     pc::idle();
+    pc::poke(0xB800, 2, 'S');  // written after the last drawing: shown all the same
     drawn.clear();
     EXPECT_THROW(pcm().exitProcess(0), pc::ProcessExit);
+    EXPECT_NE(drawn.find('S'), std::string::npos);
+    EXPECT_LT(drawn.find('S'), drawn.find("\x1b[25;1H\r\n"));
     EXPECT_EQ(drawn.find("\x1b[2J"), std::string::npos);  // the screen stays
     EXPECT_NE(drawn.find("\x1b[0m"), std::string::npos);
     EXPECT_NE(drawn.find("\x1b[?25h"), std::string::npos);
