@@ -46,12 +46,13 @@ class UpgradeInTmux : public ::testing::Test {
         fs::remove_all(dir_);
     }
 
-    // 26 rows: the program's last line end, after row 25, then scrolls nothing away.
+    // 27 rows: the program leaves its cursor below row 25, where the shell's EXIT line and its
+    // line end then fit without scrolling the screen away.
     std::vector<std::string> runAndCapture() {
         const std::string command = "cd " + quote((dir_ / "game").string()) + " && " +
                                     quote(GHUPGRD_PATH) +
                                     " GAME.CFG LOCAL2; echo \"EXIT=$?\"; sleep 600";
-        shell(tmux_ + " new-session -d -s gh -x 80 -y 26 " + quote(command));
+        shell(tmux_ + " new-session -d -s gh -x 80 -y 27 " + quote(command));
         std::string text;
         // The program runs in a real terminal: wait (a bounded while) until it has finished.
         for (int i = 0; i < 1000 && text.find("EXIT=") == std::string::npos; ++i) {
@@ -66,7 +67,7 @@ class UpgradeInTmux : public ::testing::Test {
             rows.push_back(text.substr(start, end - start));
             start = end + 1;
         }
-        rows.resize(26);
+        rows.resize(27);
         return rows;
     }
 
