@@ -34,6 +34,20 @@ int countFree(const CellMap& cells, int xFrom, int xTo, int yFrom, int yTo) {
     return n;
 }
 
+// Cells an item can go on right now: code 0 or less (the weapons and suspects just put down
+// hold codes above 1 and are taken).
+int countEmpty(const CellMap& cells, int xFrom, int xTo, int yFrom, int yTo) {
+    int n = 0;
+    for (int x = xFrom; x <= xTo; ++x)
+        for (int y = yFrom; y <= yTo; ++y)
+            if (cells.at(x, y) <= 0) ++n;
+    return n;
+}
+
+bool onTheEdge(int x, int y) {
+    return x == 1 || x == kMapWidth || y == 1 || y == kMapHeight;
+}
+
 std::string roomLabel(const Layout& layout, int i) {
     return "room " + std::to_string(i) + " \"" + layout.room(i).name + "\"";
 }
@@ -94,9 +108,23 @@ std::string layoutProblem(const Layout& layout) {
         return "only " + std::to_string(inner) +
                " free cells within x 2 to 54 and y 2 to 20, the ten weapons need 10";
     int all = countFree(layout.cells, 1, kMapWidth, 1, kMapHeight);
-    if (all < 20)
+    if (all < 21)
         return "only " + std::to_string(all) +
-               " free cells on the map, the ten weapons and ten suspects need 20";
+               " free cells on the map, the ten weapons, ten suspects and the scene need 21";
+    if (inner == 10) {
+        // The weapons then take every free cell off the edge: a room needs one on the edge.
+        for (int i = 1; i <= rooms; ++i) {
+            const RoomEntry& r = layout.room(i);
+            bool edgeCell = false;
+            for (int x = int(r.x1); x < int(r.x2); ++x)
+                for (int y = int(r.y1); y < int(r.y2); ++y)
+                    edgeCell = edgeCell || (onTheEdge(x, y) && isFreeCell(layout.cells.at(x, y)));
+            if (!edgeCell)
+                return roomLabel(layout, i) +
+                       " has no free cell left for the scene once the ten weapons fill the only "
+                       "10 free cells within x 2 to 54 and y 2 to 20";
+        }
+    }
     return {};
 }
 
@@ -139,13 +167,15 @@ CaseRecord GenerateCase(Layout& layout, lk::RandomSource& random) {
     const RoomEntry& scene = layout.room(caseRoom);
     const int sx1 = int(scene.x1), sy1 = int(scene.y1), sx2 = int(scene.x2), sy2 = int(scene.y2);
     const CellMap before = cells;
+    random.reseed();
     for (int attempt = 0;; ++attempt) {
-        random.reseed();
         for (int w = 1; w <= 10; ++w)
             placeItem(cells, random, kMapWidth - 2, 2, kMapHeight - 2, 2, kWeaponBase + w);
         for (int s = 1; s <= 10; ++s)
             placeItem(cells, random, kMapWidth, 1, kMapHeight, 1, kSuspectBase + s);
-        if (countFree(cells, sx1, sx2 - 1, sy1, sy2 - 1) > 0) break;
+        if (countEmpty(cells, sx1, sx2 - 1, sy1, sy2 - 1) > 0) break;
+        // Placed again with the draws that follow; a reseed inside the same tick would only
+        // repeat the covering ones.
         if (attempt + 1 >= kPlacementTries)
             throw LayoutError(
                 roomLabel(layout, caseRoom) + " keeps being covered by the weapons and suspects",

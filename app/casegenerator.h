@@ -28,7 +28,9 @@ inline bool isFreeCell(float code) {
 
 // Empty when the layout is within the limits every draw needs: at least 5 rooms in use, each
 // a whole-numbered rectangle inside the map holding a free cell, 10 free cells within x 2-54 and
-// y 2-20 for the weapons and 20 free cells in all; otherwise what is wrong, in words.
+// y 2-20 for the weapons and 21 free cells in all (ten weapons, ten suspects, the scene); when
+// the weapons fill every free cell off the edge, each room needs a free cell on the edge.
+// Otherwise what is wrong, in words.
 std::string layoutProblem(const Layout& layout);
 
 // Draws one case on the layout's map (changed in place); a layout outside the limits raises

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <vector>
 
 #include "app/casegenerator.h"
 #include "app/nametables.h"
@@ -12,7 +13,7 @@ namespace {
 using gh::CaseRecord;
 using gh::Layout;
 
-// A source seeded from a counter: each reseed starts the next seed.
+// A source whose time of day is *clock.
 lk::TimeSeededRandom seededAt(double* clock) {
     return lk::TimeSeededRandom([clock] { return *clock; });
 }
@@ -135,19 +136,59 @@ TEST(CaseGenerator, FiveRoomsAndASingleCellRoomStillDraw) {
     EXPECT_GT(closetCases, 0);
 }
 
-TEST(CaseGenerator, ReseedInTheSameTickContinuesTheSequence) {
-    // Two cases drawn in one clock tick come out different; the same tick in a fresh run gives
-    // the same first case again.
-    Layout a = testlayouts::gridMansion(), b = testlayouts::gridMansion();
+TEST(CaseGenerator, CasesDrawnInOneTickComeOutAlike) {
+    // Both reseeds of a case take the time of day alone: a second case in the same tick repeats
+    // the first, map included; the next tick draws another.
+    Layout layout = testlayouts::gridMansion();
     double clock = 4321.5;
-    lk::TimeSeededRandom first = seededAt(&clock), again = seededAt(&clock);
-    CaseRecord one = gh::GenerateCase(a, first);
-    gh::CellMap oneMap = a.cells;
-    gh::GenerateCase(a, first);
-    CaseRecord repeat = gh::GenerateCase(b, again);
-    EXPECT_EQ(gh::caseFileBytes(one), gh::caseFileBytes(repeat));
-    EXPECT_EQ(gh::cordFileBytes(oneMap), gh::cordFileBytes(b.cells));
-    EXPECT_NE(gh::cordFileBytes(oneMap), gh::cordFileBytes(a.cells));
+    lk::TimeSeededRandom random = seededAt(&clock);
+    const std::string firstCase = gh::caseFileBytes(gh::GenerateCase(layout, random));
+    const std::string firstMap = gh::cordFileBytes(layout.cells);
+    EXPECT_EQ(gh::caseFileBytes(gh::GenerateCase(layout, random)), firstCase);
+    EXPECT_EQ(gh::cordFileBytes(layout.cells), firstMap);
+    clock += 0.0549;
+    gh::GenerateCase(layout, random);
+    EXPECT_NE(gh::cordFileBytes(layout.cells), firstMap);
+}
+
+// Draws from a time-seeded source, with some draws laid down in advance: `afterReseed[k]` holds
+// the values the draws right after reseed k + 1 take.
+class ScriptedRandom final : public lk::RandomSource {
+  public:
+    explicit ScriptedRandom(std::vector<std::vector<double>> afterReseed)
+        : afterReseed_(std::move(afterReseed)), base_([] { return 777.0; }) {}
+    void reseed() override {
+        base_.reseed();
+        queue_ = reseeds_ < afterReseed_.size() ? afterReseed_[reseeds_] : std::vector<double>{};
+        next_ = 0;
+        ++reseeds_;
+    }
+    double uniform() override { return next_ < queue_.size() ? queue_[next_++] : base_.uniform(); }
+    size_t reseeds() const { return reseeds_; }
+
+  private:
+    std::vector<std::vector<double>> afterReseed_;
+    std::vector<double> queue_;
+    size_t next_ = 0, reseeds_ = 0;
+    lk::TimeSeededRandom base_;
+};
+
+TEST(CaseGenerator, ASceneRoomCoveredByTheItemsHasThemPlacedAgain) {
+    // Room 3 is the single cell (30,5); the case is drawn there and the first weapon lands on
+    // that very cell, so the items are put down again from the draws that follow.
+    Layout layout = testlayouts::gridMansion(5);
+    layout.rooms[2] = {"Closet", 30, 5, 31, 6};
+    const double suspect1 = 0.05, suspect2 = 0.15, weapon1 = 0.05, room3 = 0.5;
+    const double x30 = (30 - 2 + 0.5) / 53, y5 = (5 - 2 + 0.5) / 19;
+    ScriptedRandom random({{suspect1, suspect2, weapon1, room3}, {x30, y5}});
+    CaseRecord c = gh::GenerateCase(layout, random);
+    ASSERT_EQ(c.caseRoom, 3);
+    expectCaseHoldsTogether(c, layout);
+    EXPECT_EQ(random.reseeds(), 2u) << "the items are placed again without a reseed";
+    EXPECT_EQ(layout.cells.at(30, 5), gh::kSceneMarker);
+    Placed p = itemsOn(layout.cells);
+    for (int code : {11, 31, 40, 99}) EXPECT_EQ(p.codes.count(code), 1u) << code;
+    EXPECT_EQ(p.codes.size(), 21u);
 }
 
 TEST(CaseGenerator, LayoutLimits) {
@@ -193,6 +234,44 @@ TEST(CaseGenerator, LayoutLimits) {
              for (int i = 0; i < 7; ++i) l.cells.at(1 + i, 1) = -2;
          },
          "only 19 free cells on the map"},
+        {"twenty free cells: none left for the scene",
+         [](Layout& l) {
+             for (float& v : l.cells.codes) v = 0.5f;
+             for (int i = 1; i <= 12; ++i) l.cells.at(int(l.room(i).x1), int(l.room(i).y1)) = 0;
+             for (int i = 0; i < 8; ++i) l.cells.at(1 + i, 1) = -2;
+         },
+         "only 20 free cells on the map"},
+        {"twenty-one free cells",
+         [](Layout& l) {
+             for (float& v : l.cells.codes) v = 0.5f;
+             for (int i = 1; i <= 12; ++i) l.cells.at(int(l.room(i).x1), int(l.room(i).y1)) = 0;
+             for (int i = 0; i < 9; ++i) l.cells.at(1 + i, 1) = -2;
+         },
+         ""},
+        {"ten free cells off the edge, all taken by the weapons",
+         [](Layout& l) {
+             // Rooms 1 to 10 have one free cell each, off the edge; rooms 11 and 12 reach the
+             // edge and have a free cell there; nine more free cells on the edge.
+             for (float& v : l.cells.codes) v = 1;
+             for (int i = 1; i <= 10; ++i) l.cells.at(int(l.room(i).x1), int(l.room(i).y1)) = 0;
+             l.rooms[10].y2 = 22;
+             l.cells.at(38, 21) = 0;
+             l.rooms[11].x2 = 56;
+             l.cells.at(55, 10) = 0;
+             for (int i = 0; i < 9; ++i) l.cells.at(1 + i, 1) = 0;
+         },
+         "room 1 \"Room 1\" has no free cell left for the scene"},
+        {"ten free cells off the edge, every room with one on the edge",
+         [](Layout& l) {
+             for (float& v : l.cells.codes) v = 1;
+             for (int i = 1; i <= 10; ++i) l.cells.at(int(l.room(i).x1), int(l.room(i).y1)) = 0;
+             for (int i = 1; i <= 12; ++i) {
+                 gh::RoomEntry& r = l.rooms[i - 1];
+                 r.y1 = 1;
+                 l.cells.at(int(r.x1) + (i > 6 ? 2 : 1), 1) = 0;  // two rows share the columns
+             }
+         },
+         ""},
         {"codes above 1 count as free",
          [](Layout& l) {
              for (float& v : l.cells.codes) v = 7;
