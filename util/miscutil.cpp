@@ -160,11 +160,19 @@ void PlayAnsiMusic(const std::string& music, float enable) {
 }
 
 void RunShellCommand(const std::string& commandLine) {
-    int16_t port = static_cast<int16_t>(std::lround(door().commPort));
+    const int16_t port = pc::roundToInt16(door().commPort);
     saveScreen();
-    comSuspend(port);
+    // The command may want the port for itself (a transfer program): the door lets go of the
+    // UART, its interrupt and its slot, and takes them back afterwards as they were.
+    int16_t rateCode = 0, parity = 0, stopBits = 0, dataBits = 0, irq = 0;
+    uint16_t base = 0;
+    comGetLineSettings(port, rateCode, parity, stopBits, dataBits);
+    comGetPortAddress(port, base, irq);
+    comClose(port);
+    comReleasePort(port);
     pc::dos::exec(pc::dos::commandInterpreter(), "/C " + commandLine);
-    comResume(port);
+    comSetPortAddress(port, base, irq);
+    comOpen(port, rateCode, parity, stopBits, dataBits);
     restoreScreen();
 }
 
