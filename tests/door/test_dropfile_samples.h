@@ -3,60 +3,19 @@
 // test changes to make its case.
 #include <cstdint>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
-#include "tests/door/test_dropfile_world.h"
+#include "tests/support/DropFileLines.h"
 
 namespace dropsamples {
 
-using Lines = std::map<int, std::string>;
+using droplines::doorSysLines;
+using droplines::Lines;
+using droplines::withChanges;
 
-inline std::vector<std::string> withChanges(std::vector<std::string> lines, const Lines& changes) {
-    for (const auto& [n, text] : changes) {
-        if (static_cast<std::size_t>(n) > lines.size()) lines.resize(static_cast<std::size_t>(n));
-        lines[static_cast<std::size_t>(n - 1)] = text;
-    }
-    return lines;
-}
-
-inline std::vector<std::string> doorSysLines(const Lines& changes = {}) {
-    return withChanges({"COM2:",
-                        "9600",
-                        "8",
-                        "3",
-                        "N",
-                        "Y",
-                        "N",
-                        "Y",
-                        "N",
-                        "ALICE SMITH",
-                        "Springfield, IL",
-                        "555-123-4567",
-                        "555-765-4321",
-                        "SECRET",
-                        "110",
-                        "42",
-                        "01-14-26",
-                        "3600",
-                        "60",
-                        "GR",
-                        "24",
-                        "Y",
-                        "1",
-                        "2",
-                        "12-31-26",
-                        "17",
-                        "Z",
-                        "5",
-                        "7",
-                        "250",
-                        "1000"},
-                       changes);
-}
 inline std::string doorSys(const Lines& changes = {}) {
-    return dropworld::crlf(doorSysLines(changes));
+    return droplines::crlf(doorSysLines(changes));
 }
 
 inline std::vector<std::string> dorinfoLines(const Lines& changes = {}) {
@@ -65,7 +24,7 @@ inline std::vector<std::string> dorinfoLines(const Lines& changes = {}) {
                        changes);
 }
 inline std::string dorinfo(const Lines& changes = {}) {
-    return dropworld::crlf(dorinfoLines(changes));
+    return droplines::crlf(dorinfoLines(changes));
 }
 
 inline std::vector<std::string> callInfoLines(const Lines& changes = {}) {
@@ -103,7 +62,7 @@ inline std::vector<std::string> callInfoLines(const Lines& changes = {}) {
                        changes);
 }
 inline std::string callInfo(const Lines& changes = {}) {
-    return dropworld::crlf(callInfoLines(changes));
+    return droplines::crlf(callInfoLines(changes));
 }
 
 // A 128-byte PCBOARD.SYS record of blanks with fields written at their offsets.

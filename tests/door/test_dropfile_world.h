@@ -15,16 +15,12 @@
 #include "platform/LineEndpoint.h"
 #include "platform/Machine.h"
 #include "platform/pc.h"
+#include "tests/support/DropFileLines.h"
 #include "tests/support/TestWorld.h"
 
 namespace dropworld {
 
-// Lines joined with CR LF, each one ended.
-inline std::string crlf(const std::vector<std::string>& lines) {
-    std::string out;
-    for (const auto& line : lines) out += line + "\r\n";
-    return out;
-}
+using droplines::crlf;
 
 // The exit code of a step that must end the process.
 inline int exitCodeOf(const std::function<void()>& step) {

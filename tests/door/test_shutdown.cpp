@@ -45,14 +45,7 @@ class Shutdown : public dropworld::DropWorld {
     }
 
     std::vector<std::string> fileLines(const std::string& name) {
-        std::vector<std::string> lines;
-        const std::string text = get(name);
-        for (std::size_t at = 0; at < text.size();) {
-            const std::size_t end = text.find("\r\n", at);
-            lines.push_back(text.substr(at, end - at));
-            at = end == std::string::npos ? text.size() : end + 2;
-        }
-        return lines;
+        return droplines::splitCrlf(get(name));
     }
 
     static std::size_t count(const std::string& text, const std::string& what) {

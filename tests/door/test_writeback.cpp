@@ -20,17 +20,6 @@ class WriteBack : public dropworld::DropWorld {
     // The caller has been on for this many minutes (and half a minute more, clear of the tick
     // that reads a whole minute a little early) when the door ends.
     void minutesOn(int minutes) { clock().advanceSeconds(60.0 * minutes + 30); }
-
-    static std::vector<std::string> linesOf(const std::string& text) {
-        std::vector<std::string> lines;
-        std::size_t at = 0;
-        while (at < text.size()) {
-            const std::size_t end = text.find("\r\n", at);
-            lines.push_back(text.substr(at, end - at));
-            at = end == std::string::npos ? text.size() : end + 2;
-        }
-        return lines;
-    }
 };
 
 TEST_F(WriteBack, Pcb14ChatCreditSwitchesAndFlags) {
@@ -159,7 +148,7 @@ TEST_P(DoorSysLine20, ByGraphicsAndDataBits) {
     start("DOOR.SYS", dropsamples::doorSys({{1, "COM0:"}, {3, GetParam().dataBitsLine}}));
     d().graphicsMode = GetParam().graphicsMode;
     lk::writeBackDoorSys();
-    const auto lines = linesOf(get("DOOR.SYS"));
+    const auto lines = droplines::splitCrlf(get("DOOR.SYS"));
     ASSERT_EQ(lines.size(), 31u);
     EXPECT_EQ(lines[19], GetParam().line20);
     EXPECT_EQ(lines[20], " 24 ");  // the page length stays on line 21
@@ -179,7 +168,7 @@ TEST_F(WriteBack, DoorSysKeepsTheLinesAfter31) {
         lf += text + "\n";
     start("DOOR.SYS", lf);
     lk::writeBackDoorSys();
-    const auto lines = linesOf(get("DOOR.SYS"));
+    const auto lines = droplines::splitCrlf(get("DOOR.SYS"));
     ASSERT_EQ(lines.size(), 52u);
     EXPECT_EQ(lines[30], " 1000 ");
     EXPECT_EQ(lines[31], "10/05/78");
@@ -233,7 +222,7 @@ TEST_F(WriteBack, CallInfoRemoteNoviceSevenBitsAndEveryLaterLine) {
     start("CALLINFO.BBS", dropsamples::callInfo(changes));
     d().portSpeed = 19200;  // as a remote call would end
     lk::writeBackCallInfo();
-    const auto lines = linesOf(get("CALLINFO.BBS"));
+    const auto lines = droplines::splitCrlf(get("CALLINFO.BBS"));
     ASSERT_EQ(lines.size(), 45u);
     EXPECT_EQ(lines[5], "MONO");
     EXPECT_EQ(lines[18], "NOVICE");

@@ -3,7 +3,6 @@
 // sysop's window the same lines through ShowFile.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,79 +13,31 @@
 #include "output/screen.h"
 #include "platform/Cp437.h"
 #include "tests/output/OutputWorld.h"
+#include "tests/support/Shell.h"
+#include "tests/support/Tmux.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string run(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        pclose(p);
-    }
-    return out;
-}
-
-// One shell word, single quotes inside it included.
-std::string shellQuoted(const std::string& s) {
-    std::string out = "'";
-    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
 
 std::string trimRight(std::string s) {
     while (!s.empty() && s.back() == ' ') s.pop_back();
     return s;
 }
 
-// A tmux server of the test's own (its own socket), one 80 x 23 pane: the caller's screen as
-// large as the door window.
-class Tmux {
-  public:
-    explicit Tmux(const fs::path& dir) : socket_((dir / "tmux.sock").string()) {
-        testworld::writeBytes(dir / "tmux.conf", "set -g status off\nset -g history-limit 0\n");
-        base_ = "LC_ALL=C.UTF-8 tmux -u -S " + shellQuoted(socket_) + " -f " +
-                shellQuoted((dir / "tmux.conf").string());
+// Shows a file of UTF-8 bytes raw (no output processing) in an 80 x 23 pane, the caller's screen
+// as large as the door window, and waits until tmux has taken all of it: the pane title set after
+// the file arrives last.
+bool show(testtmux::Tmux& tmux, const fs::path& file) {
+    const std::string shell = "stty -opost; cat " + testshell::quoted(file.string()) +
+                              "; printf '\\033]2;shown\\033\\\\'; sleep 600";
+    tmux.start(80, 23, shell);
+    for (int i = 0; i < 1000; ++i) {
+        if (tmux.query("#{pane_title}") == "shown\n") return true;
+        testshell::output("sleep 0.01");
     }
-    ~Tmux() { run(base_ + " kill-server 2>/dev/null"); }
-
-    // Shows a file of UTF-8 bytes raw (no output processing) and waits until tmux has taken all
-    // of it: the pane title set after the file arrives last.
-    bool show(const fs::path& file) {
-        const std::string shell = "stty -opost; cat " + shellQuoted(file.string()) +
-                                  "; printf '\\033]2;shown\\033\\\\'; sleep 600";
-        run(base_ + " new-session -d -s art -x 80 -y 23 " + shellQuoted(shell));
-        for (int i = 0; i < 1000; ++i) {
-            if (run(base_ + " display-message -p -t art '#{pane_title}' 2>/dev/null") == "shown\n")
-                return true;
-            run("sleep 0.01");
-        }
-        return false;
-    }
-    std::vector<std::string> rows() {
-        std::vector<std::string> out;
-        std::string text = run(base_ + " capture-pane -p -t art");
-        size_t start = 0;
-        while (start < text.size()) {
-            size_t end = text.find('\n', start);
-            if (end == std::string::npos) end = text.size();
-            out.push_back(trimRight(text.substr(start, end - start)));
-            start = end + 1;
-        }
-        out.resize(23);
-        return out;
-    }
-    std::string paneSize() {
-        return run(base_ + " display-message -p -t art '#{pane_width}x#{pane_height}'");
-    }
-
-  private:
-    std::string socket_;
-    std::string base_;
-};
+    return false;
+}
 
 class AnsiTmux : public outputtest::OutputWorld {
   protected:
@@ -115,7 +66,7 @@ class AnsiTmux : public outputtest::OutputWorld {
 const char* const kComparable[] = {"edandd-SPELHEAL.ANS", "x84-xks-bcmp.ans", "x84-jah-menu.ans"};
 
 TEST_F(AnsiTmux, WindowAndTerminalAgreeOnEveryCharacter) {
-    if (run("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
+    if (!testtmux::Tmux::installed()) GTEST_SKIP() << "tmux is not installed";
     const fs::path art = fs::path(GH_SHARED_DIR) / "fixtures/realworld/ansi";
     lk::door().graphicsMode = 1;
     for (const char* name : kComparable) {
@@ -126,10 +77,11 @@ TEST_F(AnsiTmux, WindowAndTerminalAgreeOnEveryCharacter) {
         lk::ShowFile(name, 0, 0, 0);
 
         put("stream.txt", callerStream(name));
-        Tmux tmux(dir_);
-        ASSERT_TRUE(tmux.show(file("stream.txt")));
-        ASSERT_EQ(tmux.paneSize(), "80x23\n");
+        testtmux::Tmux tmux(dir_);
+        ASSERT_TRUE(show(tmux, file("stream.txt")));
+        ASSERT_EQ(tmux.query("#{pane_width}x#{pane_height}"), "80x23\n");
         std::vector<std::string> terminal = tmux.rows();
+        for (std::string& r : terminal) r = trimRight(r);
         for (int r = 1; r <= 23; ++r) EXPECT_EQ(windowRowUtf8(r), terminal[r - 1]) << "row " << r;
     }
 }

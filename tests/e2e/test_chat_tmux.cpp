@@ -8,101 +8,36 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
-#include <vector>
 
+#include "tests/support/DropFileLines.h"
+#include "tests/support/SampleGame.h"
+#include "tests/support/Shell.h"
 #include "tests/support/TestWorld.h"
+#include "tests/support/Tmux.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-std::string run(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        pclose(p);
-    }
-    return out;
-}
-
-std::string quoted(const std::string& s) {
-    return "'" + s + "'";
-}
-
-std::string crlf(const std::vector<std::string>& lines) {
-    std::string out;
-    for (const auto& l : lines) out += l + "\r\n";
-    return out;
-}
-
-std::vector<std::string> splitCrlf(const std::string& text) {
-    std::vector<std::string> lines;
-    for (size_t at = 0; at < text.size();) {
-        size_t end = text.find("\r\n", at);
-        lines.push_back(text.substr(at, end - at));
-        at = end == std::string::npos ? text.size() : end + 2;
-    }
-    return lines;
-}
+using droplines::crlf;
+using droplines::splitCrlf;
+using testtmux::Tmux;
 
 const std::string kGreen = "\x1b[1;32;40m";  // the sysop's side of the chat
 const std::string kCyan = "\x1b[1;36;40m";   // the caller's side
-
-std::vector<std::string> doorSys() {
-    return {"COM1:",
-            "38400",
-            "8",
-            "1",
-            "N",
-            "Y",
-            "N",
-            "Y",
-            "Y",
-            "ALICE SMITH",
-            "Springfield, IL",
-            "555-123-4567",
-            "555-765-4321",
-            "SECRET",
-            "110",
-            "42",
-            "01-14-26",
-            "3600",
-            "60",
-            "GR",
-            "24",
-            "Y",
-            "1",
-            "2",
-            "12-31-26",
-            "17",
-            "Z",
-            "5",
-            "7",
-            "250",
-            "1000"};
-}
 
 class ChatTmux : public testworld::TestWorld {
   protected:
     void SetUp() override {
         TestWorld::SetUp();
-        if (run("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
-        fs::copy(fs::path(GH_SOURCE_DIR) / "examples", dir_,
-                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-        auto cfg = splitCrlf(get("GAME.CFG"));
-        ASSERT_GE(cfg.size(), 8u) << "the sample GAME.CFG";
-        cfg[0] = "DOOR.SYS";
-        cfg[1] = "Lamplight BBS";
-        cfg[2] = "Ada";
-        cfg[3] = "Sysop";
-        put("GAME.CFG", crlf(cfg));
-        put("DOOR.SYS", crlf(doorSys()));
+        if (!Tmux::installed()) GTEST_SKIP() << "tmux is not installed";
+        samplegame::copyInto(dir_);
+        ASSERT_NO_FATAL_FAILURE(samplegame::changeGameCfg(
+            dir_, {{1, "DOOR.SYS"}, {2, "Lamplight BBS"}, {3, "Ada"}, {4, "Sysop"}}));
+        put("DOOR.SYS", crlf(samplegame::doorSysLines()));
         // The sysop holds the welcome screen with a key prompt.
         put("open.fil", " 1 \r\n");
         put("open1.ans", "@X0EWelcome to the Hall\r\n@WAIT@\r\n@X0AOn with the night.\r\n");
@@ -111,15 +46,13 @@ class ChatTmux : public testworld::TestWorld {
             "echo ran > marker.txt\n"
             "printf 'SHELL WAS HERE\\n'\n");
         fs::permissions(file("shell.sh"), fs::perms::owner_all);
-        put("tmux.conf", "set -g status off\nset -g remain-on-exit on\nset -g history-limit 0\n");
-        tmux_ = "LC_ALL=C.UTF-8 tmux -u -S " + quoted(file("tmux.sock").string()) + " -f " +
-                quoted(file("tmux.conf").string());
+        tmux_.emplace(dir_, /*keepDeadPane=*/true);
     }
 
     void TearDown() override {
         if (caller_ >= 0) ::close(caller_);
         if (listener_ >= 0) ::close(listener_);
-        if (!tmux_.empty()) run(tmux_ + " kill-server 2>/dev/null");
+        tmux_.reset();
         TestWorld::TearDown();
     }
 
@@ -137,18 +70,18 @@ class ChatTmux : public testworld::TestWorld {
         put("run.sh",
             "#!/bin/bash\n"
             "cd " +
-                quoted(dir_.string()) +
+                testshell::quoted(dir_.string()) +
                 " || exit 120\n"
                 "exec 3<>/dev/tcp/127.0.0.1/" +
                 std::to_string(ntohs(addr.sin_port)) +
                 "\n"
                 "export GH_COM1=fd:3 SHELL=" +
-                quoted(file("shell.sh").string()) +
+                testshell::quoted(file("shell.sh").string()) +
                 "\n"
                 "exec " +
-                quoted(GHUPGRD_PATH) + " GAME.CFG\n");
+                testshell::quoted(GHUPGRD_PATH) + " GAME.CFG\n");
         fs::permissions(file("run.sh"), fs::perms::owner_all);
-        run(tmux_ + " new-session -d -s door -x 80 -y 25 " + quoted(file("run.sh").string()));
+        tmux_->start(80, 25, file("run.sh").string());
         pollfd p{listener_, POLLIN, 0};
         ASSERT_EQ(::poll(&p, 1, 20000), 1) << "the door never took its line";
         caller_ = ::accept(listener_, nullptr, nullptr);
@@ -189,20 +122,17 @@ class ChatTmux : public testworld::TestWorld {
         while (caller_ >= 0 && Clock::now() < deadline) readSome(200);
         EXPECT_LT(caller_, 0) << "the line stayed open";
         while (Clock::now() < deadline) {
-            std::string dead =
-                run(tmux_ + " display-message -p -t door '#{pane_dead} #{pane_dead_status}'");
+            std::string dead = tmux_->query("#{pane_dead} #{pane_dead_status}");
             if (dead.rfind("1 ", 0) == 0) return std::stoi(dead.substr(2));
-            run("sleep 0.05");
+            testshell::output("sleep 0.05");
         }
         ADD_FAILURE() << "the door did not end";
         return -1;
     }
 
-    void sysopPresses(const std::string& keys) { run(tmux_ + " send-keys -t door " + keys); }
-    void sysopTypes(const std::string& text) {
-        run(tmux_ + " send-keys -t door -l " + quoted(text));
-    }
-    std::string pane() { return run(tmux_ + " capture-pane -p -t door"); }
+    void sysopPresses(const std::string& keys) { tmux_->press(keys); }
+    void sysopTypes(const std::string& text) { tmux_->type(text); }
+    std::string pane() { return tmux_->capture(); }
     bool paneShows(const std::string& text, int seconds = 20) {
         auto deadline = Clock::now() + std::chrono::seconds(seconds);
         while (Clock::now() < deadline) {
@@ -212,7 +142,7 @@ class ChatTmux : public testworld::TestWorld {
         return false;
     }
 
-    std::string tmux_;
+    std::optional<Tmux> tmux_;
     int listener_ = -1;
     int caller_ = -1;
     std::string got_;

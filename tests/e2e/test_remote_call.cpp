@@ -1,162 +1,44 @@
 // The built program run as a Linux BBS runs a door: the caller's connection on standard input and
 // output (a socketpair here), a DOOR.SYS written for the call, the sample game directory.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "tests/support/ChildProcess.h"
+#include "tests/support/DropFileLines.h"
+#include "tests/support/SampleGame.h"
 #include "tests/support/TestWorld.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> doorSysLines(const std::string& minutesLeft) {
-    return {"COM1:",
-            "38400",
-            "8",
-            "1",
-            "N",
-            "Y",
-            "N",
-            "Y",
-            "Y",
-            "ALICE SMITH",
-            "Springfield, IL",
-            "555-123-4567",
-            "555-765-4321",
-            "SECRET",
-            "110",
-            "42",
-            "01-14-26",
-            std::to_string(std::stoi(minutesLeft) * 60),
-            minutesLeft,
-            "GR",
-            "24",
-            "Y",
-            "1",
-            "2",
-            "12-31-26",
-            "17",
-            "Z",
-            "5",
-            "7",
-            "250",
-            "1000"};
-}
-
-std::string crlf(const std::vector<std::string>& lines) {
-    std::string out;
-    for (const auto& l : lines) out += l + "\r\n";
-    return out;
-}
-
-std::vector<std::string> splitCrlf(const std::string& text) {
-    std::vector<std::string> lines;
-    for (std::size_t at = 0; at < text.size();) {
-        const std::size_t end = text.find("\r\n", at);
-        lines.push_back(text.substr(at, end - at));
-        at = end == std::string::npos ? text.size() : end + 2;
-    }
-    return lines;
-}
-
-struct Ending {
-    int exitCode = -1;  // -1: not a normal exit
-    int signal = 0;
-    std::string callerGot;  // every byte the caller received
-    std::string err;        // the program's stderr
-};
+using droplines::crlf;
+using droplines::splitCrlf;
+using samplegame::doorSysLines;
+using testchild::Ending;
 
 class RemoteCall : public testworld::TestWorld {
   protected:
     void SetUp() override {
         TestWorld::SetUp();
-        fs::copy(fs::path(GH_SOURCE_DIR) / "examples", dir_,
-                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        samplegame::copyInto(dir_);
         // GAME.CFG keeps its lines; line 1 names the test's own drop file.
-        auto lines = splitCrlf(get("GAME.CFG"));
-        ASSERT_GE(lines.size(), 8u) << "the sample GAME.CFG";
-        lines[0] = "DOOR.SYS";
-        put("GAME.CFG", crlf(lines));
+        ASSERT_NO_FATAL_FAILURE(samplegame::changeGameCfg(dir_, {{1, "DOOR.SYS"}}));
     }
 
     // Runs ghupgrd GAME.CFG in the game directory with the caller on stdin/stdout. `hangUp`, when
     // given, sees what the caller got so far and says when the caller drops the line.
     Ending run(const std::function<bool(const std::string&)>& hangUp = {}, int socketBuffer = 0) {
-        int line[2], err[2];
-        EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, line), 0);
-        EXPECT_EQ(::pipe(err), 0);
-        if (socketBuffer > 0) {
-            ::setsockopt(line[0], SOL_SOCKET, SO_RCVBUF, &socketBuffer, sizeof socketBuffer);
-            ::setsockopt(line[1], SOL_SOCKET, SO_SNDBUF, &socketBuffer, sizeof socketBuffer);
-        }
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            ::dup2(line[1], 0);
-            ::dup2(line[1], 1);
-            ::dup2(err[1], 2);
-            ::close(line[0]);
-            ::close(line[1]);
-            ::close(err[0]);
-            ::close(err[1]);
-            if (::chdir(dir_.c_str()) != 0) ::_exit(120);
-            // A BBS daemon has no controlling terminal: the door runs headless whoever runs the
-            // test.
-            ::setsid();
-            for (const char* v : {"GH_COM1", "GH_COM2", "GH_COM3", "GH_COM4"}) ::unsetenv(v);
-            ::execl(GHUPGRD_PATH, "ghupgrd", "GAME.CFG", static_cast<char*>(nullptr));
-            ::_exit(121);
-        }
-        ::close(line[1]);
-        ::close(err[1]);
-
-        Ending ending;
-        int callerFd = line[0];
-        int errFd = err[0];
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        char buffer[65536];
-        while (callerFd >= 0 || errFd >= 0) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                ADD_FAILURE() << "the door did not end within a minute";
-                ::kill(pid, SIGKILL);
-                break;
-            }
-            std::vector<pollfd> fds;
-            if (callerFd >= 0) fds.push_back({callerFd, POLLIN, 0});
-            if (errFd >= 0) fds.push_back({errFd, POLLIN, 0});
-            if (::poll(fds.data(), fds.size(), 1000) <= 0) continue;
-            for (const pollfd& p : fds) {
-                if (!(p.revents & (POLLIN | POLLHUP | POLLERR))) continue;
-                const ssize_t n = ::read(p.fd, buffer, sizeof buffer);
-                std::string& into = p.fd == errFd ? ending.err : ending.callerGot;
-                if (n > 0) into.append(buffer, static_cast<std::size_t>(n));
-                if (n <= 0) {
-                    ::close(p.fd);
-                    (p.fd == errFd ? errFd : callerFd) = -1;
-                } else if (p.fd == callerFd && hangUp && hangUp(ending.callerGot)) {
-                    ::close(callerFd);  // the caller hangs up
-                    callerFd = -1;
-                }
-            }
-        }
-        if (callerFd >= 0) ::close(callerFd);
-        if (errFd >= 0) ::close(errFd);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        if (WIFEXITED(status)) ending.exitCode = WEXITSTATUS(status);
-        if (WIFSIGNALED(status)) ending.signal = WTERMSIG(status);
-        return ending;
+        return testchild::runWithCaller({.program = GHUPGRD_PATH,
+                                         .argv = {"ghupgrd", "GAME.CFG"},
+                                         .dir = dir_,
+                                         .unsetEnv = {"GH_COM1", "GH_COM2", "GH_COM3", "GH_COM4"},
+                                         .hangUp = hangUp,
+                                         .socketBuffer = socketBuffer});
     }
 
     // The screen the welcome counter in open.fil picks: open0.ans for 0, else open1.ans.

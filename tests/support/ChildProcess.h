@@ -1,0 +1,107 @@
+#pragma once
+// A built program run as a Linux BBS runs a door: in a session of its own (no controlling
+// terminal), the caller's connection on its standard input and output (one end of a socketpair,
+// the test holding the other) and its standard error on a pipe; everything the caller receives
+// and the program's stderr collected until both close, then its exit.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace testchild {
+
+struct Run {
+    std::string program;                // the path executed
+    std::vector<std::string> argv;      // argv[0] included
+    std::filesystem::path dir;          // the working directory
+    std::vector<std::string> unsetEnv;  // variables the program must not inherit
+    // Sees what the caller got so far after each read; true: the caller drops the line.
+    std::function<bool(const std::string&)> hangUp;
+    int socketBuffer = 0;  // above 0: the line's receive and send buffers at that size
+};
+
+struct Ending {
+    int exitCode = -1;  // -1: not a normal exit
+    int signal = 0;
+    std::string callerGot;  // every byte the caller received
+    std::string err;        // the program's stderr
+};
+
+// Runs it to its end; a run that takes over a minute fails the test and is killed.
+inline Ending runWithCaller(const Run& run) {
+    int line[2], err[2];
+    EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, line), 0);
+    EXPECT_EQ(::pipe(err), 0);
+    if (run.socketBuffer > 0) {
+        ::setsockopt(line[0], SOL_SOCKET, SO_RCVBUF, &run.socketBuffer, sizeof run.socketBuffer);
+        ::setsockopt(line[1], SOL_SOCKET, SO_SNDBUF, &run.socketBuffer, sizeof run.socketBuffer);
+    }
+    std::vector<char*> argv;
+    for (const std::string& a : run.argv) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(line[1], 0);
+        ::dup2(line[1], 1);
+        ::dup2(err[1], 2);
+        ::close(line[0]);
+        ::close(line[1]);
+        ::close(err[0]);
+        ::close(err[1]);
+        if (::chdir(run.dir.c_str()) != 0) ::_exit(120);
+        // A BBS daemon has no controlling terminal: the door runs headless whoever runs the test.
+        ::setsid();
+        for (const std::string& v : run.unsetEnv) ::unsetenv(v.c_str());
+        ::execv(run.program.c_str(), argv.data());
+        ::_exit(121);
+    }
+    ::close(line[1]);
+    ::close(err[1]);
+
+    Ending ending;
+    int callerFd = line[0];
+    int errFd = err[0];
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    char buffer[65536];
+    while (callerFd >= 0 || errFd >= 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ADD_FAILURE() << "the door did not end within a minute";
+            ::kill(pid, SIGKILL);
+            break;
+        }
+        std::vector<pollfd> fds;
+        if (callerFd >= 0) fds.push_back({callerFd, POLLIN, 0});
+        if (errFd >= 0) fds.push_back({errFd, POLLIN, 0});
+        if (::poll(fds.data(), fds.size(), 1000) <= 0) continue;
+        for (const pollfd& p : fds) {
+            if (!(p.revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            const ssize_t n = ::read(p.fd, buffer, sizeof buffer);
+            std::string& into = p.fd == errFd ? ending.err : ending.callerGot;
+            if (n > 0) into.append(buffer, static_cast<std::size_t>(n));
+            if (n <= 0) {
+                ::close(p.fd);
+                (p.fd == errFd ? errFd : callerFd) = -1;
+            } else if (p.fd == callerFd && run.hangUp && run.hangUp(ending.callerGot)) {
+                ::close(callerFd);  // the caller hangs up
+                callerFd = -1;
+            }
+        }
+    }
+    if (callerFd >= 0) ::close(callerFd);
+    if (errFd >= 0) ::close(errFd);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (WIFEXITED(status)) ending.exitCode = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) ending.signal = WTERMSIG(status);
+    return ending;
+}
+
+}  // namespace testchild
