@@ -15,34 +15,10 @@
 #include "platform/LineEndpoint.h"
 #include "platform/Machine.h"
 #include "platform/pc.h"
+#include "tests/comm/test_scripted_line.h"
 #include "tests/door/test_startup_world.h"
 
 namespace commworld {
-
-class ScriptedLine final : public pc::LineEndpoint {
-  public:
-    explicit ScriptedLine(std::shared_ptr<pc::MemoryEndpoint> inner) : inner_(std::move(inner)) {}
-    std::function<void()> onPump;
-
-    bool attach() override { return inner_->attach(); }
-    void detach() override { inner_->detach(); }
-    void pump() override {
-        inner_->pump();
-        if (onPump) onPump();
-    }
-    bool receive(uint8_t& byte) override { return inner_->receive(byte); }
-    bool receiveUnbuffered(uint8_t& byte) override { return inner_->receiveUnbuffered(byte); }
-    bool transmit(uint8_t byte) override { return inner_->transmit(byte); }
-    pc::ModemInputs modemInputs() const override { return inner_->modemInputs(); }
-    void setModemOutputs(bool dtr, bool rts) override { inner_->setModemOutputs(dtr, rts); }
-    void setLineFormat(const pc::LineFormat& f) override { inner_->setLineFormat(f); }
-    void addPollFds(std::vector<struct pollfd>& fds) override { inner_->addPollFds(fds); }
-    void hangUp() override { inner_->hangUp(); }
-    std::string name() const override { return inner_->name(); }
-
-  private:
-    std::shared_ptr<pc::MemoryEndpoint> inner_;
-};
 
 class CommWorld : public startupworld::StartupWorld {
   protected:
@@ -59,7 +35,7 @@ class CommWorld : public startupworld::StartupWorld {
     void fresh() {
         build(pc::Adapter::Vga, "");
         line = std::make_shared<pc::MemoryEndpoint>();
-        scripted = std::make_shared<ScriptedLine>(line);
+        scripted = std::make_shared<commtest::ScriptedLine>(line);
         pcm().fitUart(0x3F8, 4, scripted);
         lk::WinDefine(1, 0, 1, 1, 23, 80);
         lk::WinDefine(2, 0, 24, 1, 25, 80);
@@ -84,7 +60,7 @@ class CommWorld : public startupworld::StartupWorld {
     double secondsOfDay() { return pcm().clock().msSinceMidnight() / 1000.0; }
 
     std::shared_ptr<pc::MemoryEndpoint> line;
-    std::shared_ptr<ScriptedLine> scripted;
+    std::shared_ptr<commtest::ScriptedLine> scripted;
     std::function<void()> everyPump;
     int64_t pumps = 0;
 };

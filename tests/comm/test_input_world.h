@@ -23,6 +23,7 @@
 #include "platform/LineEndpoint.h"
 #include "platform/Machine.h"
 #include "platform/pc.h"
+#include "tests/comm/test_scripted_line.h"
 #include "tests/support/TestWorld.h"
 
 namespace inputworld {
@@ -31,32 +32,6 @@ namespace inputworld {
 constexpr uint16_t kF1 = 59 << 8, kF3 = 61 << 8, kF4 = 62 << 8, kF5 = 63 << 8, kF7 = 65 << 8,
                    kF8 = 66 << 8, kF10 = 68 << 8, kAltX = 45 << 8, kAltN = 49 << 8;
 constexpr uint16_t kEscKey = 0x011B, kEnterKey = 0x1C0D, kBackKey = 0x0E08;
-
-// The caller's line, with a pump that calls back into the test.
-class ScriptLine final : public pc::LineEndpoint {
-  public:
-    explicit ScriptLine(std::shared_ptr<pc::MemoryEndpoint> inner) : inner_(std::move(inner)) {}
-    std::function<void()> onPump;
-
-    bool attach() override { return inner_->attach(); }
-    void detach() override { inner_->detach(); }
-    void pump() override {
-        inner_->pump();
-        if (onPump) onPump();
-    }
-    bool receive(uint8_t& byte) override { return inner_->receive(byte); }
-    bool receiveUnbuffered(uint8_t& byte) override { return inner_->receiveUnbuffered(byte); }
-    bool transmit(uint8_t byte) override { return inner_->transmit(byte); }
-    pc::ModemInputs modemInputs() const override { return inner_->modemInputs(); }
-    void setModemOutputs(bool dtr, bool rts) override { inner_->setModemOutputs(dtr, rts); }
-    void setLineFormat(const pc::LineFormat& f) override { inner_->setLineFormat(f); }
-    void addPollFds(std::vector<struct pollfd>& fds) override { inner_->addPollFds(fds); }
-    void hangUp() override { inner_->hangUp(); }
-    std::string name() const override { return inner_->name(); }
-
-  private:
-    std::shared_ptr<pc::MemoryEndpoint> inner_;
-};
 
 class InputWorld : public testworld::TestWorld {
   protected:
@@ -70,7 +45,7 @@ class InputWorld : public testworld::TestWorld {
         build(pc::Adapter::Vga, "");
         clock().set({2026, 1, 15}, hour, minute, second);
         line = std::make_shared<pc::MemoryEndpoint>();
-        auto scripted = std::make_shared<ScriptLine>(line);
+        auto scripted = std::make_shared<commtest::ScriptedLine>(line);
         scripted->onPump = [this] { onPump(); };
         pcm().fitUart(0x3F8, 4, scripted);
         pc::inp(0x3FD);  // the line is taken at the first register access: from now on it pumps
