@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/bench_support.h"
 #include "comm/input.h"
 #include "door/doorstate.h"
 #include "door/startup.h"
@@ -28,31 +29,12 @@ double cpuSeconds() {
 
 // A headless local door on the host clock, as start-up leaves it.
 void startLocalDoor(const std::filesystem::path& dir) {
-    pc::MachineOptions options;
-    options.throwOnExit = true;
-    options.workingDirectory = dir.string();
-    pc::installMachine(options);
-    lk::resetDoorState();
-    lk::DoorState& d = lk::door();
+    benchsupport::installHeadless(dir);
+    lk::DoorState& d = benchsupport::startBenchCaller();
     d.portSpeed = 1;
     d.bbsType = "LOCAL";
-    d.userName = "BENCH CALLER";
-    d.defaultForeground = 11;
     d.currentForeground = 7;
-    d.keyboardTimeout = 3600;
     d.moreInputMode = -1;
-    for (int c = 1; c <= 255; ++c) d.allowedChars += static_cast<char>(c);
-    d.allAllowedChars = d.allowedChars;
-    d.videoSegment = 0xB800;
-    lk::WinDefine(1, 0, 1, 1, 23, 80);
-    lk::WinDefine(2, 0, 24, 1, 25, 80);
-    lk::WinAnsiOn(1);
-    lk::WinAnsiOn(2);
-    d.activeWindow = 1;
-    int32_t day = 0, minute = 0;
-    lk::readDayAndMinute(day, minute);
-    d.callDay = day;
-    d.logoffMinute = static_cast<float>(minute + 120);
 }
 
 // The sysop presses a key once the wait has lasted long enough: a handler chained onto the

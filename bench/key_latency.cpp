@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "comm/commport.h"
 #include "comm/input.h"
 #include "door/doorstate.h"
@@ -29,33 +30,14 @@ using SteadyClock = std::chrono::steady_clock;
 // The door's side: a remote caller on COM1 at 38400, answering line after line until the
 // caller hangs up (the shutdown then ends the "process", which throws here).
 void runDoor(int lineFd, const std::filesystem::path& dir) {
-    pc::MachineOptions options;
-    options.throwOnExit = true;
-    options.workingDirectory = dir.string();
-    pc::Machine& m = pc::installMachine(options);
+    pc::Machine& m = benchsupport::installHeadless(dir);
     m.fitUart(0x3F8, 4, pc::makeEndpoint(m, "fd:" + std::to_string(lineFd)));
-    lk::resetDoorState();
-    lk::DoorState& d = lk::door();
+    lk::DoorState& d = benchsupport::startBenchCaller();
     d.bbsType = "LOCAL2";
     d.portSpeed = 38400;
     d.commPort = 1;
     d.dataBits = 8;
     d.graphicsMode = 1;
-    d.userName = "BENCH CALLER";
-    d.defaultForeground = 11;
-    d.keyboardTimeout = 3600;
-    for (int c = 1; c <= 255; ++c) d.allowedChars += static_cast<char>(c);
-    d.allAllowedChars = d.allowedChars;
-    d.videoSegment = 0xB800;
-    lk::WinDefine(1, 0, 1, 1, 23, 80);
-    lk::WinDefine(2, 0, 24, 1, 25, 80);
-    lk::WinAnsiOn(1);
-    lk::WinAnsiOn(2);
-    d.activeWindow = 1;
-    int32_t day = 0, minute = 0;
-    lk::readDayAndMinute(day, minute);
-    d.callDay = day;
-    d.logoffMinute = static_cast<float>(minute + 120);
     try {
         lk::openCommPort("", "");
         for (;;) {
