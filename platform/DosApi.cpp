@@ -52,6 +52,28 @@ uint16_t nameCall(uint16_t ax, const std::string& name, Regs& r) {
     return call(r);
 }
 
+// A call on a name, CX set, that gives back a file handle in AX.
+uint16_t handleCall(uint16_t ax, const std::string& name, uint16_t cx, uint16_t& handle) {
+    Regs r;
+    r.cx = cx;
+    uint16_t err = nameCall(ax, name, r);
+    if (!err) handle = r.ax;
+    return err;
+}
+
+// A read or write of count bytes through the slot's buffer; moved: how many DOS moved.
+uint16_t bufferCall(uint16_t ax, uint16_t handle, uint16_t count, Transfer& t, uint16_t& moved) {
+    Regs r;
+    r.ax = ax;
+    r.bx = handle;
+    r.cx = count;
+    r.ds = t.seg();
+    r.dx = Dos::kBufferOffset;
+    if (uint16_t err = call(r)) return err;
+    moved = std::min(r.ax, count);
+    return 0;
+}
+
 // Searches use the slot's DTA; the program's own DTA is put back afterwards.
 uint16_t search(uint16_t ax, const std::string* pattern, uint8_t attributes, FindData& found) {
     Transfer t;
@@ -94,26 +116,15 @@ Version version() {
 }
 
 uint16_t create(const std::string& name, uint8_t attributes, uint16_t& handle) {
-    Regs r;
-    r.cx = attributes;
-    uint16_t err = nameCall(0x3C00, name, r);
-    if (!err) handle = r.ax;
-    return err;
+    return handleCall(0x3C00, name, attributes, handle);
 }
 
 uint16_t createNew(const std::string& name, uint8_t attributes, uint16_t& handle) {
-    Regs r;
-    r.cx = attributes;
-    uint16_t err = nameCall(0x5B00, name, r);
-    if (!err) handle = r.ax;
-    return err;
+    return handleCall(0x5B00, name, attributes, handle);
 }
 
 uint16_t open(const std::string& name, uint8_t mode, uint16_t& handle) {
-    Regs r;
-    uint16_t err = nameCall(0x3D00 | mode, name, r);
-    if (!err) handle = r.ax;
-    return err;
+    return handleCall(0x3D00 | mode, name, 0, handle);
 }
 
 uint16_t openOrCreate(const std::string& name, uint8_t mode, uint8_t attributes, uint8_t action,
@@ -148,14 +159,8 @@ uint16_t read(uint16_t handle, void* buffer, uint16_t count, uint16_t& got) {
     auto* out = static_cast<uint8_t*>(buffer);
     while (got < count) {
         const uint16_t chunk = std::min<uint16_t>(count - got, Dos::kBufferSize);
-        Regs r;
-        r.ax = 0x3F00;
-        r.bx = handle;
-        r.cx = chunk;
-        r.ds = t.seg();
-        r.dx = Dos::kBufferOffset;
-        if (uint16_t err = call(r)) return err;
-        const uint16_t n = std::min(r.ax, chunk);
+        uint16_t n = 0;
+        if (uint16_t err = bufferCall(0x3F00, handle, chunk, t, n)) return err;
         std::memcpy(out + got, t.at(Dos::kBufferOffset), n);
         got = static_cast<uint16_t>(got + n);
         if (n < chunk) break;
@@ -169,24 +174,14 @@ uint16_t write(uint16_t handle, const void* buffer, uint16_t count, uint16_t& wr
     const auto* in = static_cast<const uint8_t*>(buffer);
     if (count == 0) {
         // Writing nothing sets the file's end at the current position.
-        Regs r;
-        r.ax = 0x4000;
-        r.bx = handle;
-        r.ds = t.seg();
-        r.dx = Dos::kBufferOffset;
-        return call(r);
+        uint16_t n = 0;
+        return bufferCall(0x4000, handle, 0, t, n);
     }
     while (written < count) {
         const uint16_t chunk = std::min<uint16_t>(count - written, Dos::kBufferSize);
         std::memcpy(t.at(Dos::kBufferOffset), in + written, chunk);
-        Regs r;
-        r.ax = 0x4000;
-        r.bx = handle;
-        r.cx = chunk;
-        r.ds = t.seg();
-        r.dx = Dos::kBufferOffset;
-        if (uint16_t err = call(r)) return err;
-        const uint16_t n = std::min(r.ax, chunk);
+        uint16_t n = 0;
+        if (uint16_t err = bufferCall(0x4000, handle, chunk, t, n)) return err;
         written = static_cast<uint16_t>(written + n);
         if (n < chunk) break;  // the disk is full
     }
