@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -122,8 +123,10 @@ class ChatTmux : public testworld::TestWorld {
         while (caller_ >= 0 && Clock::now() < deadline) readSome(200);
         EXPECT_LT(caller_, 0) << "the line stayed open";
         while (Clock::now() < deadline) {
+            // tmux may call the pane dead a moment before it fills in the exit status.
             std::string dead = tmux_->query("#{pane_dead} #{pane_dead_status}");
-            if (dead.rfind("1 ", 0) == 0) return std::stoi(dead.substr(2));
+            if (dead.rfind("1 ", 0) == 0 && dead.size() > 2 && std::isdigit(uint8_t(dead[2])))
+                return std::stoi(dead.substr(2));
             testshell::output("sleep 0.05");
         }
         ADD_FAILURE() << "the door did not end";
