@@ -45,8 +45,9 @@ std::string ExpandMacro(std::string_view name) {
     if (name == "@DLBYTES@") return asNumber(c.downloadK);
     if (name == "@DLFILES@") return asNumber(static_cast<float>(c.downloadCount));
     if (name == "@EXPDATE@") return c.expireText;
-    if (name == "@FIRST@")
-        return d.userFirstName.empty() ? std::string() : runUtility("NAME", d.userFirstName);
+    // Always through the NAME command, so the utility strings show this call even for an empty
+    // first name (whose proper case is empty).
+    if (name == "@FIRST@") return runUtility("NAME", d.userFirstName);
     if (name == "@FIRSTU@") return d.userFirstName;
     if (name == "@HOMEPHONE@") return c.homePhone;
     if (name == "@KBLEFT@") return asNumber(std::floor(c.bytesLeft / 1024));

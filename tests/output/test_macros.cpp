@@ -88,8 +88,14 @@ TEST_F(Macros, FirstNameInProperCaseAndEmpty) {
     d.userFirstName = "o'brien";
     EXPECT_EQ(lk::ExpandMacro("@FIRST@"), "O'Brien");
     EXPECT_EQ(d.utilityCommand, "NAME");
+    // An empty first name runs NAME as well: the utility strings tell of this call, not the last.
+    d.utilityCommand = "MORE";
+    d.utilityOutput = "N";
     d.userFirstName = "";
     EXPECT_EQ(lk::ExpandMacro("@FIRST@"), "");
+    EXPECT_EQ(d.utilityCommand, "NAME");
+    EXPECT_EQ(d.utilityInput, "");
+    EXPECT_EQ(d.utilityOutput, "");
 }
 
 TEST_F(Macros, InTheLineWalk) {
