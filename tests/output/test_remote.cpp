@@ -114,13 +114,39 @@ TEST_F(Remote, PrintLineSendsColourTextBellAndLineEndInThatOrder) {
 }
 
 TEST_F(Remote, BeepRingsTheConsoleOnlyWithThePageBellOn) {
+    // The console bell is the BIOS teletype's bell character: count those calls.
+    auto bells = std::make_shared<int>(0);
+    const pc::FarPtr bios = pc::getVector(0x10);
+    pc::setVector(0x10, pc::registerHandler("count console bells", [bells, bios](pc::Regs& r) {
+                      if (r.ah() == 0x0E && r.al() == 7) ++*bells;
+                      pc::callFar(bios, r);
+                  }));
     lk::Beep();
     EXPECT_EQ(sent(), "\x07");
+    EXPECT_EQ(*bells, 0);
     EXPECT_EQ(rowText(1), "");  // the bell is no character of the door window
     lk::door().pageBell = -1;
     lk::Beep();
     EXPECT_EQ(sent(), "\x07");
+    EXPECT_EQ(*bells, 1);
     EXPECT_EQ(cursor(), Pos(1, 1));
+    pc::setVector(0x10, bios);
+}
+
+TEST_F(Remote, ALocalCallSendsNothingAndAsksNoCarrier) {
+    lk::DoorState& d = lk::door();
+    d.portSpeed = 1;
+    line->setDcd(false);  // a carrier check now would end the door
+    for (int i = 0; i < 10; ++i) pcm().poll();
+    lk::PrintLine("x@X1Fy@USER@@Xbz", 1, 1, 12);
+    lk::GotoXY(3, 3);
+    lk::EmitText("ab");
+    lk::EraseToLineStart();
+    lk::NewLines(1);
+    lk::ClearScreen();
+    lk::Beep();
+    EXPECT_EQ(sent(), "");
+    EXPECT_EQ(d.portSpeed, 1);
 }
 
 TEST_F(Remote, RemoteOnlyTextReachesOnlyTheCaller) {
