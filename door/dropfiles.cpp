@@ -23,9 +23,10 @@ void readDropFile(const std::string& irqOption, const std::string& addrOption,
     d.dataBits = 8;
     d.sysopFullName = d.sysopFirstName + " " + d.sysopLastName;
     if (fileExists(d.dropFilePath) == 0) {
+        // The door never ran: files closed, exit code 1, so the BBS's log or the scheduler sees
+        // that the call was not served.
         tellSysop("Could not find ( " + d.dropFilePath + " )!");
-        pc::files::closeAll();
-        pc::exitProcess(0);
+        abortStart();
     }
     try {
         readFormat(d);

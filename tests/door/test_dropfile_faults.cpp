@@ -1,6 +1,6 @@
-// Drop files the door cannot trust end the run before any port is opened: a missing file with the
-// BBS's message and exit code 0; a short file or a number that does not fit its field with a
-// message naming the file and the line, exit code 1.
+// Drop files the door cannot trust end the run before any port is opened, with exit code 1: a
+// missing file with the BBS's message; a short file or a number that does not fit its field with
+// a message naming the file and the line.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -79,7 +79,7 @@ TEST_F(DropWorld, MissingDropFileEndsWithTheBbsMessage) {
     const int code = exitCodeOf([] { lk::startDoor(); });
     const std::string err = ::testing::internal::GetCapturedStderr();
 
-    EXPECT_EQ(code, 0);
+    EXPECT_EQ(code, 1);  // the call was not served
     // The path as start-up holds it, upper-cased, in light red on black.
     const std::string message = "Could not find ( DOOR.SYS )!";
     const std::string screen = screenText();
