@@ -141,13 +141,18 @@ TEST_F(Upgrade, UserCountsAndCaseCounts) {
         const char* userCount;
         const char* casesPerDay;
         bool recordOneReset;
-        int dayFiles;  // case*.mas written
+        int dayFiles;          // case*.mas written
+        const char* progress;  // row 22 to column 35: the last count at column 33
     };
     const Case cases[] = {
-        {"0", "2", false, 2},   // no record read or written
-        {"1", "0", true, 0},    // no cases, the record still reset
-        {"7", "12", true, 10},  // cases 10 to 12 land on case0, case1 and case2
-        {"500", "1", true, 1},  // far more records than the file holds
+        // no record read or written
+        {"0", "2", false, 2, "Creating today's Murder Cases:   2 "},
+        // no cases, the record still reset; the progress line without a count
+        {"1", "0", true, 0, "Creating today's Murder Cases:     "},
+        // cases 10 to 12 land on case0, case1 and case2; a two-digit count takes three columns
+        {"7", "12", true, 10, "Creating today's Murder Cases:   12"},
+        // far more records than the file holds
+        {"500", "1", true, 1, "Creating today's Murder Cases:   1 "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("userCount ") + c.userCount + ", casesPerDay " + c.casesPerDay);
@@ -157,6 +162,7 @@ TEST_F(Upgrade, UserCountsAndCaseCounts) {
         std::string after = get("user.mdr");
         EXPECT_EQ(after.size(), users_.size());
         EXPECT_EQ(after.substr(70, 11) == "0   1 28 21", c.recordOneReset);
+        EXPECT_EQ(pcm().screenRow(21).substr(0, 35), c.progress);
         int dayFiles = 0, copies = 0;
         for (auto& entry : fs::directory_iterator(dir_)) {
             std::string name = entry.path().filename().string();
