@@ -167,10 +167,12 @@ TEST_F(Remote, GotoXYSendsTheUnclampedPosition) {
     lk::GotoXY(25, 90);
     EXPECT_EQ(sent(), "\x1b[25;90f");
     EXPECT_EQ(cursor(), Pos(23, 80));
-    lk::door().graphicsMode = 0;
-    lk::GotoXY(3, 3);
-    EXPECT_EQ(sent(), "");
-    EXPECT_EQ(cursor(), Pos(23, 80));
+    for (float mode : {0.0f, 2.0f}) {  // only graphics mode 1 (ANSI) moves the cursor
+        lk::door().graphicsMode = mode;
+        lk::GotoXY(3, 3);
+        EXPECT_EQ(sent(), "") << mode;
+        EXPECT_EQ(cursor(), Pos(23, 80)) << mode;
+    }
 }
 
 TEST_F(Remote, ShowFileOfAMissingFileTellsTheCaller) {

@@ -148,10 +148,12 @@ TEST_F(Screen, GraphicsVariantIsPreferredInGraphicsMode) {
     lk::ClearScreen();
     lk::ShowFile("NEWS", 0, 0, 0);
     EXPECT_EQ(rowText(1), "plain");
-    lk::ClearScreen();
-    lk::door().graphicsMode = 0;
-    lk::ShowFile("NEWS", 1, 0, 0);
-    EXPECT_EQ(rowText(1), "plain");
+    for (float mode : {0.0f, 2.0f}) {  // the graphics variant is for ANSI callers only
+        lk::ClearScreen();
+        lk::door().graphicsMode = mode;
+        lk::ShowFile("NEWS", 1, 0, 0);
+        EXPECT_EQ(rowText(1), "plain") << mode;
+    }
 }
 
 TEST_F(Screen, TwentyFiveLinesWithoutPagePauseRunStraightThrough) {
