@@ -19,6 +19,9 @@ TimeSeededRandom::TimeSeededRandom(std::function<double()> timeOfDay)
 
 void TimeSeededRandom::reseed() {
     double t = timeOfDay_();
+    if (seeded_ && t == lastSeed_) return;  // same tick: keep going rather than repeat
+    seeded_ = true;
+    lastSeed_ = t;
     state_ = std::bit_cast<uint64_t>(t) ^ 0x9E3779B97F4A7C15ull;
 }
 

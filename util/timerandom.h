@@ -1,7 +1,8 @@
 #pragma once
 // The door's pseudo-random source: uniform draws 0 <= u < 1, reseeded from the time of day.
-// The seed is the time of day alone: two reseeds inside one clock tick start the same sequence,
-// so two cases drawn within one tick come out alike.
+// A reseed with the same time of day as the previous one (two calls inside one clock tick)
+// continues the running sequence instead of restarting it, so draws made in quick succession
+// still differ.
 #include <cstdint>
 #include <functional>
 
@@ -28,6 +29,8 @@ class TimeSeededRandom final : public RandomSource {
 
   private:
     std::function<double()> timeOfDay_;
+    bool seeded_ = false;
+    double lastSeed_ = 0;
     uint64_t state_ = 0x9E3779B97F4A7C15ull;
 };
 

@@ -136,19 +136,20 @@ TEST(CaseGenerator, FiveRoomsAndASingleCellRoomStillDraw) {
     EXPECT_GT(closetCases, 0);
 }
 
-TEST(CaseGenerator, CasesDrawnInOneTickComeOutAlike) {
-    // Both reseeds of a case take the time of day alone: a second case in the same tick repeats
-    // the first, map included; the next tick draws another.
-    Layout layout = testlayouts::gridMansion();
+TEST(CaseGenerator, ReseedInTheSameTickContinuesTheSequence) {
+    // Two cases drawn in one clock tick come out different: a whole run takes less than a tick
+    // on a modern machine, and a day of identical cases is no game. The same tick in a fresh run
+    // gives the same first case again.
+    Layout a = testlayouts::gridMansion(), b = testlayouts::gridMansion();
     double clock = 4321.5;
-    lk::TimeSeededRandom random = seededAt(&clock);
-    const std::string firstCase = gh::caseFileBytes(gh::GenerateCase(layout, random));
-    const std::string firstMap = gh::cordFileBytes(layout.cells);
-    EXPECT_EQ(gh::caseFileBytes(gh::GenerateCase(layout, random)), firstCase);
-    EXPECT_EQ(gh::cordFileBytes(layout.cells), firstMap);
-    clock += 0.0549;
-    gh::GenerateCase(layout, random);
-    EXPECT_NE(gh::cordFileBytes(layout.cells), firstMap);
+    lk::TimeSeededRandom first = seededAt(&clock), again = seededAt(&clock);
+    CaseRecord one = gh::GenerateCase(a, first);
+    gh::CellMap oneMap = a.cells;
+    gh::GenerateCase(a, first);
+    CaseRecord repeat = gh::GenerateCase(b, again);
+    EXPECT_EQ(gh::caseFileBytes(one), gh::caseFileBytes(repeat));
+    EXPECT_EQ(gh::cordFileBytes(oneMap), gh::cordFileBytes(b.cells));
+    EXPECT_NE(gh::cordFileBytes(oneMap), gh::cordFileBytes(a.cells));
 }
 
 // Draws from a time-seeded source, with some draws laid down in advance: `afterReseed[k]` holds
