@@ -4,6 +4,8 @@
 #include "door/doorstate.h"
 #include "output/localwindow.h"
 #include "output/statusline.h"
+#include "platform/Memory.h"
+#include "platform/pc.h"
 #include "tests/output/OutputWorld.h"
 
 namespace {
@@ -118,6 +120,9 @@ TEST_F(StatusLine, DoorCursorAndColourAreKept) {
     lk::DrawStatusLine();
     EXPECT_EQ(cursor(1), Pos(1, 10));
     EXPECT_EQ(lk::door().activeWindow, 1);
+    // The sysop's hardware cursor is back in the door window, and visible again.
+    EXPECT_EQ(pc::peekWord(pc::bda::kSegment, pc::bda::kCursorPos), 0x0009);
+    EXPECT_EQ(pc::peekWord(pc::bda::kSegment, pc::bda::kCursorShape) & 0x2000, 0);
     lk::LocalWrite("!", 0);
     EXPECT_EQ(row(1).substr(0, 10), "door text!");
     // The status window ends in the default foreground on the current background.
