@@ -1,7 +1,9 @@
-// The whole maintenance run on a board of 10,000 players (the argument), 5,000 of whom played
-// today, with 9 cases a day: 90,000 players' copies (case and cord files) with the day's dates.
-// Against it, a plain C++ copier that removes yesterday's copies and makes the same copies with the
-// same dates. The goal: the run takes at most 1.5 times the copier's time.
+// The whole maintenance run on a board of 10,000 players (the first argument), 5,000 of whom
+// played today, with 9 cases a day: 90,000 players' copies (case and cord files) with the day's
+// dates. Against it, a plain C++ copier that removes yesterday's copies and makes the same copies
+// with the same dates. The goal: the run takes at most 1.5 times the copier's time. The second
+// argument puts yesterday's cases and copies on the board first, as a board has them every night
+// but the first: the run then deletes them all ("case*.*", "cord*.*") before it makes the new.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -50,8 +52,9 @@ gh::Layout mansion() {
 }
 
 // A game directory with the board; every even-numbered player played today (01-15-2026, the
-// manual clock's day).
-fs::path makeBoard(const std::string& tag, int players) {
+// manual clock's day). With `yesterday`, the cases and the same players' copies of the day
+// before are there too.
+fs::path makeBoard(const std::string& tag, int players, bool yesterday) {
     fs::path dir = fs::temp_directory_path() / ("gh-bench-" + tag + "-" + std::to_string(getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
@@ -74,12 +77,21 @@ fs::path makeBoard(const std::string& tag, int players) {
         users += rec.bytes;
     }
     writeFile(dir / "user.mdr", users);
+    if (yesterday)
+        for (int d = 1; d <= kCases; ++d)
+            for (const char* family : {"case", "cord"}) {
+                const std::string bytes(family[1] == 'a' ? 250 : 5900, '1');
+                const std::string stem = family + std::to_string(d) + ".";
+                writeFile(dir / (stem + "mas"), bytes);
+                for (int r = 2; r <= players; r += 2)
+                    writeFile(dir / (stem + std::to_string(r)), bytes);
+            }
     return dir;
 }
 
 void UpgradeRun(benchmark::State& state) {
     const int players = int(state.range(0));
-    fs::path dir = makeBoard("run", players);
+    fs::path dir = makeBoard("run", players, state.range(1) != 0);
     for (auto _ : state) {
         pc::MachineOptions options;
         options.clock = std::make_shared<pc::ManualClock>();
@@ -104,7 +116,7 @@ void UpgradeRun(benchmark::State& state) {
 // The same copies by plain C++: yesterday's removed, each made anew with the day file's date.
 void PlainCopier(benchmark::State& state) {
     const int players = int(state.range(0));
-    fs::path dir = makeBoard("plain", players);
+    fs::path dir = makeBoard("plain", players, state.range(1) != 0);
     for (int d = 1; d <= kCases; ++d)
         for (const char* family : {"case", "cord"})
             // The sizes of the run's own: about 250 bytes a case file, 5,900 a cord file.
@@ -133,8 +145,13 @@ void PlainCopier(benchmark::State& state) {
 }
 
 // The board of 10,000 is the measure; 2,000 shows how the cost grows with the directory.
-BENCHMARK(UpgradeRun)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(2'000)->Arg(10'000);
-BENCHMARK(PlainCopier)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(2'000)->Arg(10'000);
+void Boards(benchmark::internal::Benchmark* b) {
+    b->Unit(benchmark::kMillisecond)->Iterations(1)->ArgNames({"players", "yesterday"});
+    for (int yesterday : {0, 1})
+        for (int players : {2'000, 10'000}) b->Args({players, yesterday});
+}
+BENCHMARK(UpgradeRun)->Apply(Boards);
+BENCHMARK(PlainCopier)->Apply(Boards);
 
 }  // namespace
 

@@ -95,6 +95,7 @@ int Dos::openHandleCount() const {
 }
 
 void Dos::int21(Regs& r) {
+    ++callSerial_;
     const uint8_t ah = r.ah();
     switch (ah) {
         case 0x00:
@@ -377,6 +378,11 @@ void packDosTime(time_t t, uint16_t& date, uint16_t& time) {
 }
 
 time_t unpackDosTime(uint16_t date, uint16_t time) {
+    // mktime looks at the time zone's file on every call.
+    thread_local uint16_t lastDate = 0, lastTime = 0;
+    thread_local time_t last = 0;
+    thread_local bool known = false;
+    if (known && date == lastDate && time == lastTime) return last;
     tm local{};
     local.tm_year = ((date >> 9) & 0x7F) + 80;
     local.tm_mon = ((date >> 5) & 0x0F) - 1;
@@ -385,7 +391,11 @@ time_t unpackDosTime(uint16_t date, uint16_t time) {
     local.tm_min = (time >> 5) & 0x3F;
     local.tm_sec = (time & 0x1F) * 2;
     local.tm_isdst = -1;
-    return mktime(&local);
+    last = mktime(&local);
+    lastDate = date;
+    lastTime = time;
+    known = true;
+    return last;
 }
 
 void splitHostPath(const std::string& path, std::string& dir, std::string& name) {

@@ -38,6 +38,7 @@ namespace pc {
 
 class Machine;
 class BasicFileTable;
+struct SharingLocks;
 
 class Dos {
   public:
@@ -88,7 +89,10 @@ class Dos {
     // Resolves a DOS name to a host path: drive prefix dropped, backslashes as separators, each
     // part matched exactly first and then in any case. `exists` tells whether the last part was
     // found; a name that is not there keeps its last part as given. 0 or a DOS error (3, 2).
-    uint16_t resolve(const std::string& dosName, std::string& hostPath, bool& exists);
+    uint16_t resolve(const std::string& dosName, std::string& hostPath, bool& exists) {
+        ++callSerial_;  // a call of its own: it trusts nothing an earlier one learnt
+        return resolve(dosName, hostPath, exists, nullptr);
+    }
 
   private:
     struct OpenFile;
@@ -122,11 +126,12 @@ class Dos {
 
     OpenFile* fileFor(uint16_t handle);
     uint16_t releaseHandle(uint16_t handle);
-    // Sharing: takes the locks of an open with this access and deny set on fd; 0 or 32.
-    uint16_t acquireSharing(int fd, bool accessRead, bool accessWrite, bool denyRead,
-                            bool denyWrite);
-    uint16_t acquireWithRetry(int fd, bool ar, bool aw, bool dr, bool dw);
+    // Sharing (DosFiles.cpp): takes the `wanted` locks on fd, which holds `held` already (a
+    // compatibility group's), retrying a conflict as 440Bh set it; 0 or 32.
+    uint16_t acquireWithRetry(int fd, const SharingLocks& wanted, const SharingLocks& held);
     bool anyoneHasOpen(const std::string& hostPath);
+    // The compatibility group this process has on fd's file, if any.
+    std::shared_ptr<CompatGroup> compatGroupOf(int fd);
 
     // A failed host call: errors that are critical go through int 24h. Returns the answer:
     // 0 ignore, 1 retry, 3 fail (with `error` set to the DOS error), or the plain DOS error.
@@ -137,14 +142,20 @@ class Dos {
     uint16_t removeHostFile(const std::string& hostPath);
     static uint8_t attributesOf(const std::string& hostPath, const struct stat& st);
 
-    // Name resolution and the directory indexes behind it.
+    // Name resolution and the directory indexes behind it. `found`, when given, receives the
+    // stat of an existing name.
+    uint16_t resolve(const std::string& dosName, std::string& hostPath, bool& exists,
+                     struct stat* found);
     DirIndex& indexFor(const std::string& dir, bool forceRebuild = false);
+    // Whether an index still tells the directory as it is (stats the directory unless this very
+    // call already did).
+    bool indexCurrent(DirIndex& index, const std::string& dir);
     const std::string* findInDirectory(const std::string& dir, const std::string& name);
     // A change this process makes to a directory keeps its index current: taken before the
     // change, applied after it.
     struct DirChange {
         std::string dir, name;
-        bool fresh = false;
+        bool fresh = false;  // the index knew the directory as it was just before the change
     };
     DirChange beforeChange(const std::string& hostPath);
     void afterChange(const DirChange& change, bool added);
@@ -166,11 +177,13 @@ class Dos {
     FarPtr int21_, int20_, int2F_, int24_;
     FarPtr dta_{kTransferSegment, kDtaOffset};
     int transferDepth_ = 0;
-    std::vector<std::unique_ptr<OpenFile>> handles_;  // index = DOS handle
-    std::map<std::pair<uint64_t, uint64_t>, std::weak_ptr<CompatGroup>> compatGroups_;
+    std::vector<std::unique_ptr<OpenFile>> handles_;        // index = DOS handle
+    std::vector<std::weak_ptr<CompatGroup>> compatGroups_;  // a few at a time: searched in turn
     std::map<uint32_t, std::unique_ptr<Search>> searches_;
     uint32_t nextSearchId_ = 1;
     std::unordered_map<std::string, std::unique_ptr<DirIndex>> dirIndexes_;
+    std::vector<uint8_t> ioBuffer_;  // the host side of a read or write
+    uint64_t callSerial_ = 1;  // counts int 21h calls: what one call learnt, the next must check
     std::unique_ptr<BasicFileTable> basicFiles_;
     uint16_t sharingRetries_ = 3, sharingDelay_ = 1;
     bool shareInstalled_ = true;

@@ -1,11 +1,21 @@
 // The handle services: create, open (with the sharing modes), close, read, write, seek, delete,
 // rename, attributes and the file's date and time.
 //
-// Sharing modes are kept by open-file-description locks on four bytes far beyond any data: an
-// open holds a shared lock on "I read" and/or "I write" and on "I deny reading" and/or "I deny
-// writing". An open is refused (32) when what it does is denied by another open, or when it
-// denies what another open does: the rule SHARE applies between two nodes. The test and the
-// taking happen under a whole-file flock, so two processes cannot slip past each other.
+// Sharing modes are kept by open-file-description locks on four bytes far beyond any data, one
+// for each thing an open does or forbids: "I read", "I deny writing", "I deny reading", "I
+// write". SHARE's rule between two nodes is that an open is refused (32) when what it does is
+// denied by another open, or when it denies what another open does. So for reading (and the
+// same for writing) an open that only reads holds "I read" shared and must find nobody holding
+// "I deny reading"; one that only denies reading holds that byte and must find nobody holding
+// "I read"; one that does both holds both bytes alone, and an open that denies everything holds
+// all four alone (no other open can stand beside it). Locks held alone are their own test: the
+// kernel grants them to one open only. The others are taken first and tested after, so of two
+// opens racing each other at least one sees the other (both may, and both then try again).
+// The bytes are laid out so that the common modes take one lock and make one test: reading with
+// deny-write takes bytes 0-1 and tests 2-3.
+//
+// A conflict is tried again as 440Bh set it; those retries run under a whole-file flock, so two
+// nodes that keep colliding are put in turn.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -26,29 +36,104 @@ using namespace pc::dos;
 namespace {
 
 constexpr off_t kLockBase = 0x7FFFFFFF00000000LL;
-enum LockByte { kReading = 0, kWriting = 1, kDenyingRead = 2, kDenyingWrite = 3 };
+enum LockByte { kReading = 0, kDenyingWrite = 1, kDenyingRead = 2, kWriting = 3 };
+constexpr uint8_t kAllBytes = 0x0F;
 
-bool heldByAnother(int fd, int byte) {
+constexpr uint8_t bit(int byte) {
+    return static_cast<uint8_t>(1u << byte);
+}
+
+// The locks of an open that reads and/or writes and denies reading and/or writing. Exclusive
+// locks need a descriptor open for writing; without one the same rule is kept by shared locks
+// and tests.
+SharingLocks locksFor(bool reads, bool writes, bool deniesRead, bool deniesWrite, bool writable) {
+    SharingLocks l;
+    if (deniesRead && deniesWrite && writable) {
+        l.exclusive = kAllBytes;
+        return l;
+    }
+    auto kind = [&](bool does, bool denies, int doing, int denying) {
+        if (does && denies && writable) {
+            l.exclusive |= bit(doing) | bit(denying);
+            return;
+        }
+        if (does) {
+            l.shared |= bit(doing);
+            l.tested |= bit(denying);
+        }
+        if (denies) {
+            l.shared |= bit(denying);
+            l.tested |= bit(doing);
+        }
+    };
+    kind(reads, deniesRead, kReading, kDenyingRead);
+    kind(writes, deniesWrite, kWriting, kDenyingWrite);
+    return l;
+}
+
+// Calls f(first, count) for each run of set bits.
+template <class F>
+void forRuns(uint8_t mask, F f) {
+    for (int i = 0; i < 4;) {
+        if (!(mask & bit(i))) {
+            ++i;
+            continue;
+        }
+        int j = i;
+        while (j < 4 && (mask & bit(j))) ++j;
+        f(i, j - i);
+        i = j;
+    }
+}
+
+struct flock lockRange(short type, int first, int count) {
     struct flock fl {};
-    fl.l_type = F_WRLCK;
+    fl.l_type = type;
     fl.l_whence = SEEK_SET;
-    fl.l_start = kLockBase + byte;
-    fl.l_len = 1;
+    fl.l_start = kLockBase + first;
+    fl.l_len = count;
+    return fl;
+}
+
+// False when another open holds a conflicting lock. A descriptor that cannot lock at all (a
+// file system without locks, a write-only descriptor asked for a shared lock) just does not
+// take part.
+bool setLock(int fd, short type, int first, int count) {
+    struct flock fl = lockRange(type, first, count);
+    if (fcntl(fd, F_OFD_SETLK, &fl) == 0) return true;
+    return errno != EAGAIN && errno != EACCES;
+}
+
+bool heldByAnother(int fd, int first, int count) {
+    struct flock fl = lockRange(F_WRLCK, first, count);
     if (fcntl(fd, F_OFD_GETLK, &fl) != 0) return false;  // cannot tell: no conflict
     return fl.l_type != F_UNLCK;
 }
 
-void hold(int fd, int byte) {
-    struct flock fl {};
-    fl.l_type = F_RDLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = kLockBase + byte;
-    fl.l_len = 1;
-    fcntl(fd, F_OFD_SETLK, &fl);  // a descriptor that cannot lock just does not take part
+// Takes `wanted` on a descriptor that holds `held` (shared) already; on a conflict it holds
+// `held` again and nothing more.
+bool takeLocks(int fd, const SharingLocks& wanted, const SharingLocks& held) {
+    const uint8_t had = held.shared | held.exclusive;
+    bool ok = true;
+    forRuns(wanted.exclusive & ~held.exclusive, [&](int first, int count) {
+        if (ok) ok = setLock(fd, F_WRLCK, first, count);
+    });
+    forRuns(wanted.shared & ~had, [&](int first, int count) {
+        if (ok) ok = setLock(fd, F_RDLCK, first, count);
+    });
+    forRuns(wanted.tested, [&](int first, int count) {
+        if (ok) ok = !heldByAnother(fd, first, count);
+    });
+    if (ok) return true;
+    forRuns((wanted.shared | wanted.exclusive) & ~had,
+            [&](int first, int count) { setLock(fd, F_UNLCK, first, count); });
+    forRuns(wanted.exclusive & held.shared,
+            [&](int first, int count) { setLock(fd, F_RDLCK, first, count); });
+    return false;
 }
 
-// The short critical section of an open. Never waits long: a whole-file flock held for more than
-// a second by somebody else counts as a sharing conflict.
+// The turn-taking of a retried open. Never waits long: a whole-file flock held for more than a
+// second by somebody else counts as a sharing conflict.
 bool enterSharingCheck(int fd) {
     for (int i = 0; i < 1000; ++i) {
         if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
@@ -73,7 +158,7 @@ Dos::CompatGroup::~CompatGroup() {
 }
 
 Dos::OpenFile::~OpenFile() {
-    if (fd >= 0) ::close(fd);
+    if (fd >= 0 && !(group && group->lockFd == fd)) ::close(fd);
 }
 
 Dos::OpenFile* Dos::fileFor(uint16_t handle) {
@@ -81,43 +166,48 @@ Dos::OpenFile* Dos::fileFor(uint16_t handle) {
     return handles_[handle].get();
 }
 
-uint16_t Dos::acquireSharing(int fd, bool ar, bool aw, bool dr, bool dw) {
-    if (!enterSharingCheck(fd)) return kSharingViolation;
-    bool conflict = (ar && heldByAnother(fd, kDenyingRead)) ||
-                    (aw && heldByAnother(fd, kDenyingWrite)) ||
-                    (dr && heldByAnother(fd, kReading)) || (dw && heldByAnother(fd, kWriting));
-    if (!conflict) {
-        if (ar) hold(fd, kReading);
-        if (aw) hold(fd, kWriting);
-        if (dr) hold(fd, kDenyingRead);
-        if (dw) hold(fd, kDenyingWrite);
-    }
-    flock(fd, LOCK_UN);
-    return conflict ? kSharingViolation : 0;
-}
-
 // DOS retries a sharing conflict as IOCTL 440Bh set it: `retries` more times, `delay` apart.
-uint16_t Dos::acquireWithRetry(int fd, bool ar, bool aw, bool dr, bool dw) {
-    uint16_t err = acquireSharing(fd, ar, aw, dr, dw);
-    for (uint16_t i = 0; err && i < sharingRetries_; ++i) {
+uint16_t Dos::acquireWithRetry(int fd, const SharingLocks& wanted, const SharingLocks& held) {
+    if (takeLocks(fd, wanted, held)) return 0;
+    for (uint16_t i = 0; i < sharingRetries_; ++i) {
         if (machine_.clock().isReal())
             std::this_thread::sleep_for(std::chrono::milliseconds(sharingDelay_));
-        err = acquireSharing(fd, ar, aw, dr, dw);
+        if (!enterSharingCheck(fd)) continue;
+        const bool ok = takeLocks(fd, wanted, held);
+        flock(fd, LOCK_UN);
+        if (ok) return 0;
     }
-    return err;
+    return kSharingViolation;
 }
 
 bool Dos::anyoneHasOpen(const std::string& hostPath) {
     int fd = openHost(hostPath.c_str(), O_RDONLY | O_NONBLOCK);
     if (fd < 0) return false;
-    struct flock fl {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = kLockBase;
-    fl.l_len = 4;
-    bool open = fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+    bool open = heldByAnother(fd, 0, 4);
     ::close(fd);
     return open;
+}
+
+// The compatibility group this process has on fd's file, if any. Groups are keyed on first
+// need, so a run that never opens one file twice never asks.
+std::shared_ptr<Dos::CompatGroup> Dos::compatGroupOf(int fd) {
+    std::erase_if(compatGroups_, [](const std::weak_ptr<CompatGroup>& g) { return g.expired(); });
+    if (compatGroups_.empty()) return nullptr;
+    struct stat st {};
+    if (fstat(fd, &st) != 0) return nullptr;
+    const auto key = std::make_pair(uint64_t(st.st_dev), uint64_t(st.st_ino));
+    for (const std::weak_ptr<CompatGroup>& weak : compatGroups_) {
+        std::shared_ptr<CompatGroup> group = weak.lock();
+        if (!group) continue;
+        if (!group->keyed) {
+            struct stat gst {};
+            if (fstat(group->lockFd, &gst) != 0) continue;
+            group->key = std::make_pair(uint64_t(gst.st_dev), uint64_t(gst.st_ino));
+            group->keyed = true;
+        }
+        if (group->key == key) return group;
+    }
+    return nullptr;
 }
 
 // action: low nibble when the file exists (0 fail, 1 open, 2 replace), high nibble when it does
@@ -140,27 +230,29 @@ uint16_t Dos::openPath(const std::string& dosName, uint8_t mode, int action, uin
 
     std::string path;
     bool exists = false;
-    if (uint16_t err = resolve(dosName, path, exists)) return err;
+    struct stat st {};
+    if (uint16_t err = resolve(dosName, path, exists, &st)) return err;
+    bool statCurrent = exists;  // st is the resolved file's, taken a moment ago
 
     auto file = std::make_unique<OpenFile>();
     file->hostPath = path;
     file->canRead = canRead;
     file->canWrite = canWrite;
-    bool truncate = false;
+    bool truncate = false, created = false, writable = false;
     for (int attempt = 0;; ++attempt) {
         if (attempt > 64) return kAccessDenied;
         int hostErrno = 0;
         if (injected(hostErrno)) {
             // as if the host call had failed
         } else if (exists) {
-            struct stat st {};
-            if (::stat(path.c_str(), &st) != 0) {
+            if (!statCurrent && ::stat(path.c_str(), &st) != 0) {
                 if (errno == ENOENT) {
                     exists = false;  // gone since it was resolved
                     continue;
                 }
                 hostErrno = errno;
             } else {
+                statCurrent = false;  // another attempt looks again
                 if (S_ISDIR(st.st_mode)) return kAccessDenied;
                 if ((action & 0x0F) == 0) return kFileExists;
                 truncate = (action & 0x0F) == 2;
@@ -171,6 +263,8 @@ uint16_t Dos::openPath(const std::string& dosName, uint8_t mode, int action, uin
                 if (fd < 0 && errno == EACCES && writes) fd = openHost(path.c_str(), O_WRONLY);
                 if (fd >= 0) {
                     file->fd = fd;
+                    file->regular = S_ISREG(st.st_mode);
+                    writable = writes;
                     actionTaken = truncate ? 3 : 1;
                     break;
                 }
@@ -188,6 +282,8 @@ uint16_t Dos::openPath(const std::string& dosName, uint8_t mode, int action, uin
             if (fd >= 0) {
                 afterChange(change, true);
                 file->fd = fd;
+                file->regular = true;
+                writable = created = true;
                 actionTaken = 2;
                 break;
             }
@@ -203,49 +299,36 @@ uint16_t Dos::openPath(const std::string& dosName, uint8_t mode, int action, uin
     }
 
     // Sharing.
-    bool dr = false, dw = false;
-    switch (share) {
-        case 1:
-            dr = dw = true;
-            break;
-        case 2:
-            dw = true;
-            break;
-        case 3:
-            dr = true;
-            break;
-        case 4:
-            break;
-        default: {
-            // Compatibility mode: shares freely within this process; other nodes may read along
-            // while it only reads, and nothing while it writes.
-            struct stat st {};
-            fstat(file->fd, &st);
-            auto key = std::make_pair(uint64_t(st.st_dev), uint64_t(st.st_ino));
-            auto known = compatGroups_.find(key);
-            std::shared_ptr<CompatGroup> group =
-                known == compatGroups_.end() ? nullptr : known->second.lock();
-            const bool writes = canWrite || truncate;
-            if (!group) {
-                group = std::make_shared<CompatGroup>();
-                group->lockFd = fcntl(file->fd, F_DUPFD_CLOEXEC, 0);
-                if (uint16_t err = acquireWithRetry(group->lockFd, true, writes, writes, true))
-                    return err;
-                group->write = writes;
-                group->key = key;
-                compatGroups_[key] = group;
-            } else if (writes && !group->write) {
-                if (uint16_t err = acquireWithRetry(group->lockFd, false, true, true, true))
-                    return err;
+    const bool writes = canWrite || truncate;
+    if (share == 0) {
+        // Compatibility mode: shares freely within this process; other nodes may read along
+        // while it only reads, and nothing while it writes. A file just made has no group yet.
+        std::shared_ptr<CompatGroup> group = created ? nullptr : compatGroupOf(file->fd);
+        if (!group) {
+            group = std::make_shared<CompatGroup>();
+            group->lockFd = file->fd;  // the group keeps it, and its locks, to the last close
+            group->canWrite = writable;
+            file->group = group;
+            const SharingLocks wanted = locksFor(true, writes, writes, true, writable);
+            if (uint16_t err = acquireWithRetry(group->lockFd, wanted, {})) return err;
+            group->held = wanted;
+            group->write = writes;
+            compatGroups_.push_back(group);
+        } else {
+            file->group = group;
+            if (writes && !group->write) {
+                const SharingLocks wanted = locksFor(true, true, true, true, group->canWrite);
+                if (uint16_t err = acquireWithRetry(group->lockFd, wanted, group->held)) return err;
+                group->held = wanted;
                 group->write = true;
             }
-            file->group = group;
-            break;
         }
-    }
-    if (!file->group)
-        if (uint16_t err = acquireWithRetry(file->fd, canRead, canWrite || truncate, dr, dw))
+    } else {
+        const bool dr = share == 1 || share == 3, dw = share == 1 || share == 2;
+        if (uint16_t err =
+                acquireWithRetry(file->fd, locksFor(canRead, writes, dr, dw, writable), {}))
             return err;
+    }
 
     if (truncate) {
         for (int attempt = 0;; ++attempt) {
@@ -298,14 +381,12 @@ uint16_t Dos::releaseHandle(uint16_t handle) {
     OpenFile* f = fileFor(handle);
     if (!f) return kInvalidHandle;
     if (f->device) return 0;  // the standard devices stay
-    if (f->timePending) {
+    if (f->timePending && f->changedSinceStamp) {
         // The time set by 57h is the one the file keeps, whatever was written after it.
-        struct timespec times[2] = {{0, UTIME_OMIT}, {unpackDosTime(f->date, f->time), 0}};
+        struct timespec times[2] = {{0, UTIME_OMIT}, {f->stamp, 0}};
         futimens(f->fd, times);
     }
-    std::shared_ptr<CompatGroup> group = std::move(f->group);
-    handles_[handle].reset();
-    if (group && group.use_count() == 1) compatGroups_.erase(group->key);
+    handles_[handle].reset();  // a compatibility group goes with its last handle
     return 0;
 }
 
@@ -322,7 +403,8 @@ void Dos::readFile(Regs& r) {
         r.ax = 0;
         return r.succeed();
     }
-    std::vector<uint8_t> buffer(r.cx);
+    std::vector<uint8_t>& buffer = ioBuffer_;
+    buffer.resize(r.cx);
     size_t got = 0;
     for (int attempt = 0; got < buffer.size();) {
         int hostErrno = 0;
@@ -330,6 +412,7 @@ void Dos::readFile(Regs& r) {
             ssize_t n = ::read(f->fd, buffer.data() + got, buffer.size() - got);
             if (n > 0) {
                 got += static_cast<size_t>(n);
+                if (f->regular) break;  // a regular file gives all it has: short is its end
                 continue;
             }
             if (n == 0) break;
@@ -355,6 +438,7 @@ void Dos::writeFile(Regs& r) {
     }
     if (r.cx == 0) {
         // A write of nothing sets the file's end at the current position.
+        f->changedSinceStamp = true;
         off_t at = lseek(f->fd, 0, SEEK_CUR);
         for (int attempt = 0;; ++attempt) {
             int hostErrno = 0;
@@ -367,7 +451,9 @@ void Dos::writeFile(Regs& r) {
         r.ax = 0;
         return r.succeed();
     }
-    std::vector<uint8_t> buffer(r.cx);
+    f->changedSinceStamp = true;
+    std::vector<uint8_t>& buffer = ioBuffer_;
+    buffer.resize(r.cx);
     copyFromMemory(r.ds, r.dx, buffer.data(), buffer.size());
     size_t done = 0;
     for (int attempt = 0; done < buffer.size();) {
@@ -554,13 +640,16 @@ void Dos::fileTime(Regs& r) {
     }
     if (r.al() != 1) return r.fail(kInvalidFunction);
     if (f->device) return r.succeed();
-    struct timespec times[2] = {{0, UTIME_OMIT}, {unpackDosTime(r.dx, r.cx), 0}};
+    const time_t stamp = unpackDosTime(r.dx, r.cx);
+    struct timespec times[2] = {{0, UTIME_OMIT}, {stamp, 0}};
     if (futimens(f->fd, times) != 0) {
         uint16_t error = 0;
         hostFailure(errno, true, error);
         return lastError_ = error, r.fail(error);
     }
     f->timePending = true;
+    f->changedSinceStamp = false;
+    f->stamp = stamp;
     f->date = r.dx;
     f->time = r.cx;
     r.succeed();

@@ -107,11 +107,14 @@ uint16_t Dos::startSearch(const std::string& pattern, uint8_t attributes, Search
               wildcardMatch(last, volumeLabel_);
     if (attributes == kAttrVolume) return 0;  // the label alone
 
-    DirIndex* index = &indexFor(dir);
-    if (index->racy) {
-        index = &indexFor(dir, true);
-        index->racy = false;
-    }
+    auto index = [&]() -> DirIndex& {
+        DirIndex* i = &indexFor(dir);
+        if (i->racy) {
+            i = &indexFor(dir, true);
+            i->racy = false;
+        }
+        return *i;
+    };
     const bool wild = last.find_first_of("*?") != std::string::npos;
     if (!wild) {
         // "NEWSG." names NEWSG, as it does for an open.
@@ -121,13 +124,13 @@ uint16_t Dos::startSearch(const std::string& pattern, uint8_t attributes, Search
         struct stat st {};
         if (::stat(joinPath(dir, last).c_str(), &st) == 0)
             s.names.push_back(last);
-        else if (auto hit = index->byLower.find(lowerAscii(last)); hit != index->byLower.end())
-            s.names.push_back(hit->second);
+        else if (const std::string* hit = index().find(lowerAscii(last)))
+            s.names.push_back(*hit);
         return 0;
     }
-    for (const std::string& name : index->names)
-        if (name.size() <= dosrecords::kLongestFoundName && wildcardMatch(last, name))
-            s.names.push_back(name);
+    s.names = index().sortedNames([&](const std::string& name) {
+        return name.size() <= dosrecords::kLongestFoundName && wildcardMatch(last, name);
+    });
     return 0;
 }
 

@@ -3,6 +3,7 @@
 // directory indexes, and the mapping of host errors to DOS errors.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -19,21 +20,38 @@ namespace pc {
 constexpr uint16_t kFirstFileHandle = 5;
 constexpr uint16_t kHandleLimit = 300;
 
+// Masks of the four sharing lock bytes (DosFiles.cpp).
+struct SharingLocks {
+    uint8_t shared = 0;     // held, alongside other opens that hold them too
+    uint8_t exclusive = 0;  // held alone
+    uint8_t tested = 0;     // nobody else may hold these
+};
+
 struct Dos::CompatGroup {
-    int lockFd = -1;  // a duplicate of the first open's descriptor: it holds the group's locks
+    // The first open's descriptor: it holds the group's locks, and stays open (with them) until
+    // the group's last handle is closed.
+    int lockFd = -1;
+    bool canWrite = false;  // the descriptor's own access: whether it can take exclusive locks
     bool write = false;
-    std::pair<uint64_t, uint64_t> key;  // device and inode
+    SharingLocks held;
+    // Device and inode. A file this process has just created cannot be in any other group, so
+    // its key is only read (with fstat) when a later compatibility open looks for its group.
+    bool keyed = false;
+    std::pair<uint64_t, uint64_t> key;
     ~CompatGroup();
 };
 
 struct Dos::OpenFile {
     int fd = -1;
-    bool device = false;  // a standard device handle: reads give nothing, writes go nowhere
+    bool device = false;   // a standard device handle: reads give nothing, writes go nowhere
+    bool regular = false;  // a short read of a regular file is its end
     std::string hostPath;
     bool canRead = false, canWrite = false;
-    std::shared_ptr<CompatGroup> group;
-    bool timePending = false;  // 57h 01h: the time to stamp at close
+    std::shared_ptr<CompatGroup> group;  // when set, fd is the group's and closes with it
+    bool timePending = false;            // 57h 01h: the time the file keeps
+    bool changedSinceStamp = false;      // written after 57h 01h: stamped again at close
     uint16_t date = 0, time = 0;
+    time_t stamp = 0;
     ~OpenFile();
 };
 
@@ -44,18 +62,50 @@ struct Dos::Search {
     bool label = false;  // the volume label comes first
 };
 
+// The names of a directory by their letters in lower case. Nearly every key has one name; when
+// several differ only in case, the first in byte order stands for them all.
 struct Dos::DirIndex {
-    struct timespec mtime {};
+    struct Spellings {
+        std::string first;
+        std::vector<std::string> others;
+    };
+    struct timespec mtime {};  // the directory's time when the index last agreed with it
     dev_t dev = 0;
     ino_t ino = 0;
     bool racy = false;  // built in the same instant the directory changed: a miss rebuilds
-    std::vector<std::string> names;                        // sorted
-    std::unordered_map<std::string, std::string> byLower;  // lower case -> the name on disk
+    // This process's own changes since the time above was read: the directory's time may move
+    // up to `ownChangesUntil` (the clock read after the latest of them) without a rebuild.
+    bool ownChanges = false;
+    struct timespec ownChangesUntil {};
+    uint64_t checkedInCall = 0;  // the int 21h call that last compared it with the directory
+    std::unordered_map<std::string, Spellings> byLower;
+
+    // Whether the directory as `st` shows it is the one the index knows.
+    bool agrees(const struct stat& st);
+    const std::string* find(const std::string& lowerName) const;
+    void add(const std::string& name);
+    void erase(const std::string& name);
+    // Every name, in byte order, that `keep` accepts.
+    template <class Keep>
+    std::vector<std::string> sortedNames(Keep keep) const;
 };
+
+template <class Keep>
+std::vector<std::string> Dos::DirIndex::sortedNames(Keep keep) const {
+    std::vector<std::string> names;
+    for (const auto& [key, spellings] : byLower) {
+        if (keep(spellings.first)) names.push_back(spellings.first);
+        for (const std::string& other : spellings.others)
+            if (keep(other)) names.push_back(other);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 std::string lowerAscii(std::string s);
 uint16_t dosErrorFor(int hostErrno);
-// DOS packed date and time of a host time, and back (local time).
+// DOS packed date and time of a host time, and back (local time). The last conversion back is
+// remembered: a run stamps thousands of copies with one source's time.
 void packDosTime(time_t t, uint16_t& date, uint16_t& time);
 time_t unpackDosTime(uint16_t date, uint16_t time);
 // Splits "dir/name" (host path) into its directory and last part.

@@ -24,6 +24,10 @@ bool sameTime(const timespec& a, const timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
+bool before(const timespec& a, const timespec& b) {
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
 bool invalidCharacter(unsigned char c) {
     return c < 0x20 || c == '"' || c == '<' || c == '>' || c == '|' || c == ':' || c == '*' ||
            c == '?';
@@ -35,33 +39,94 @@ std::string joinPath(const std::string& dir, const std::string& name) {
 
 }  // namespace
 
+const std::string* Dos::DirIndex::find(const std::string& lowerName) const {
+    auto it = byLower.find(lowerName);
+    return it == byLower.end() ? nullptr : &it->second.first;
+}
+
+void Dos::DirIndex::add(const std::string& name) {
+    auto [it, inserted] = byLower.try_emplace(lowerAscii(name));
+    Spellings& s = it->second;
+    if (inserted) {
+        s.first = name;
+        return;
+    }
+    if (name == s.first || std::find(s.others.begin(), s.others.end(), name) != s.others.end())
+        return;
+    s.others.push_back(name);
+    if (name < s.first) std::swap(s.first, s.others.back());
+}
+
+void Dos::DirIndex::erase(const std::string& name) {
+    auto it = byLower.find(lowerAscii(name));
+    if (it == byLower.end()) return;
+    Spellings& s = it->second;
+    if (name != s.first) {
+        auto at = std::find(s.others.begin(), s.others.end(), name);
+        if (at != s.others.end()) s.others.erase(at);
+        return;
+    }
+    if (s.others.empty()) {
+        byLower.erase(it);
+        return;
+    }
+    // Another name of the same letters remains: the first of them in order stands for it now.
+    auto least = std::min_element(s.others.begin(), s.others.end());
+    s.first = std::move(*least);
+    s.others.erase(least);
+}
+
+// The directory's time may have moved through this process's own changes (already in the
+// index) as far as the clock read after the latest of them; a later time is another process's
+// change.
+bool Dos::DirIndex::agrees(const struct stat& st) {
+    if (st.st_ino != ino || st.st_dev != dev) return false;
+    if (!sameTime(mtime, st.st_mtim)) {
+        if (!ownChanges || before(st.st_mtim, mtime) || before(ownChangesUntil, st.st_mtim))
+            return false;
+        mtime = st.st_mtim;
+    }
+    ownChanges = false;
+    return true;
+}
+
+bool Dos::indexCurrent(DirIndex& index, const std::string& dir) {
+    if (index.checkedInCall == callSerial_) return true;
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) != 0 || !index.agrees(st)) return false;
+    index.checkedInCall = callSerial_;
+    return true;
+}
+
 Dos::DirIndex& Dos::indexFor(const std::string& dir, bool forceRebuild) {
+    auto it = dirIndexes_.find(dir);
+    if (it != dirIndexes_.end() && !forceRebuild && it->second->checkedInCall == callSerial_)
+        return *it->second;
     struct stat st {};
     const bool ok = ::stat(dir.c_str(), &st) == 0;
-    auto it = dirIndexes_.find(dir);
-    if (it != dirIndexes_.end() && !forceRebuild && ok && sameTime(it->second->mtime, st.st_mtim) &&
-        it->second->ino == st.st_ino && it->second->dev == st.st_dev)
+    if (it != dirIndexes_.end() && !forceRebuild && ok && it->second->agrees(st)) {
+        it->second->checkedInCall = callSerial_;
         return *it->second;
+    }
 
     if (it == dirIndexes_.end()) {
         if (dirIndexes_.size() >= kIndexesKept) dirIndexes_.clear();
         it = dirIndexes_.emplace(dir, std::make_unique<DirIndex>()).first;
     }
     DirIndex& index = *it->second;
-    index.names.clear();
     index.byLower.clear();
     index.mtime = st.st_mtim;
     index.dev = st.st_dev;
     index.ino = st.st_ino;
+    index.ownChanges = false;
+    index.checkedInCall = ok ? callSerial_ : 0;
     if (DIR* d = ok ? ::opendir(dir.c_str()) : nullptr) {
         while (dirent* e = ::readdir(d)) {
             std::string name = e->d_name;
-            if (name != "." && name != "..") index.names.push_back(std::move(name));
+            if (name != "." && name != "..") index.add(name);
         }
         ::closedir(d);
     }
-    std::sort(index.names.begin(), index.names.end());
-    for (const std::string& name : index.names) index.byLower.emplace(lowerAscii(name), name);
     // A change in the same instant as this reading may not have moved the time: such an index
     // reads the directory again before it answers "not there".
     timespec now{};
@@ -73,22 +138,20 @@ Dos::DirIndex& Dos::indexFor(const std::string& dir, bool forceRebuild) {
 const std::string* Dos::findInDirectory(const std::string& dir, const std::string& name) {
     const std::string key = lowerAscii(name);
     DirIndex* index = &indexFor(dir);
-    auto hit = index->byLower.find(key);
-    if (hit == index->byLower.end() && index->racy) {
+    const std::string* hit = index->find(key);
+    if (!hit && index->racy) {
         index = &indexFor(dir, true);
         index->racy = false;  // read once more; from here on the time tells
-        hit = index->byLower.find(key);
+        hit = index->find(key);
     }
-    return hit == index->byLower.end() ? nullptr : &hit->second;
+    return hit;
 }
 
 Dos::DirChange Dos::beforeChange(const std::string& hostPath) {
     DirChange change;
     splitHostPath(hostPath, change.dir, change.name);
     auto it = dirIndexes_.find(change.dir);
-    struct stat st {};
-    change.fresh = it != dirIndexes_.end() && ::stat(change.dir.c_str(), &st) == 0 &&
-                   sameTime(it->second->mtime, st.st_mtim) && it->second->ino == st.st_ino;
+    change.fresh = it != dirIndexes_.end() && indexCurrent(*it->second, change.dir);
     return change;
 }
 
@@ -100,29 +163,19 @@ void Dos::afterChange(const DirChange& change, bool added) {
         return;
     }
     DirIndex& index = *it->second;
-    auto pos = std::lower_bound(index.names.begin(), index.names.end(), change.name);
-    const bool present = pos != index.names.end() && *pos == change.name;
-    const std::string key = lowerAscii(change.name);
-    if (added && !present) {
-        index.names.insert(pos, change.name);
-        auto hit = index.byLower.find(key);
-        if (hit == index.byLower.end() || change.name < hit->second)
-            index.byLower[key] = change.name;
-    } else if (!added && present) {
-        index.names.erase(pos);
-        index.byLower.erase(key);
-        // Another name of the same letters may remain: the first of them in order stands for it.
-        for (const std::string& other : index.names)
-            if (other.size() == change.name.size() && lowerAscii(other) == key) {
-                index.byLower.emplace(key, other);
-                break;
-            }
-    }
-    struct stat st {};
-    if (::stat(change.dir.c_str(), &st) == 0) index.mtime = st.st_mtim;
+    if (added)
+        index.add(change.name);
+    else
+        index.erase(change.name);
+    // The directory's time has moved by this change, to no later than now. The next look at it
+    // checks that nobody else has moved it since.
+    index.ownChanges = true;
+    clock_gettime(CLOCK_REALTIME, &index.ownChangesUntil);
+    index.checkedInCall = 0;
 }
 
-uint16_t Dos::resolve(const std::string& dosName, std::string& hostPath, bool& exists) {
+uint16_t Dos::resolve(const std::string& dosName, std::string& hostPath, bool& exists,
+                      struct stat* found) {
     exists = false;
     size_t first = dosName.find_first_not_of(' ');
     if (first == std::string::npos) return kFileNotFound;
@@ -149,6 +202,7 @@ uint16_t Dos::resolve(const std::string& dosName, std::string& hostPath, bool& e
     if (::stat(direct.c_str(), &st) == 0) {
         hostPath = direct;
         exists = true;
+        if (found) *found = st;
         return 0;
     }
 
@@ -184,6 +238,7 @@ uint16_t Dos::resolve(const std::string& dosName, std::string& hostPath, bool& e
     }
     hostPath = dir;
     exists = true;
+    if (found) *found = st;
     return 0;
 }
 

@@ -14,6 +14,7 @@
 #include "platform/BasicFile.h"
 #include "platform/DosApi.h"
 #include "platform/FileError.h"
+#include "platform/Machine.h"
 #include "platform/NumberText.h"
 #include "platform/pc.h"
 #include "util/ansimusic.h"
@@ -33,15 +34,28 @@ std::string asDosName(const std::string& name) {
     return n.size() > kNameLimit ? n.substr(0, kNameLimit) : n;
 }
 
+// Answers every critical error "ignore".
+struct IgnoreCriticalError {
+    void operator()(pc::Regs& r) const { r.setAl(0); }
+};
+
+// The handler registered on this machine: a handler cannot be taken back, so each machine gets
+// one, the first time a copy needs it.
+pc::FarPtr ignoringHandler() {
+    static pc::FarPtr registered{};
+    const pc::InterruptHandler* h = pc::machine().cpu().handlerAt(registered);
+    if (h == nullptr || h->target<IgnoreCriticalError>() == nullptr)
+        registered = pc::registerHandler("CopyFile critical error", IgnoreCriticalError{});
+    return registered;
+}
+
 // For the whole copy, critical errors are answered "ignore" without a console prompt; the call
 // that raised one then reports its failure, which fails the copy. The previous handler is put
 // back however the copy ends.
 class QuietCriticalErrors {
   public:
     QuietCriticalErrors() : previous_(pc::getVector(0x24)) {
-        pc::setVector(0x24, pc::registerHandler("CopyFile critical error", [](pc::Regs& r) {
-                          r.setAl(0);  // ignore
-                      }));
+        pc::setVector(0x24, ignoringHandler());
     }
     ~QuietCriticalErrors() { pc::setVector(0x24, previous_); }
     QuietCriticalErrors(const QuietCriticalErrors&) = delete;

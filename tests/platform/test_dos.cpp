@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <set>
 #include <string>
 #include <vector>
@@ -213,6 +214,52 @@ TEST_F(DosTest, AnotherProcessesNewFileIsSeen) {
     EXPECT_EQ(dos::open("late.txt", dos::kReadOnly, h), dos::kFileNotFound);
 }
 
+TEST_F(DosTest, SpellingsOfOneNameStandInByteOrder) {
+    put("Both.txt", "mixed");
+    put("BOTH.TXT", "upper");
+    put("both.TXT", "third");
+    put("BOTH.txt", "fourth");
+    uint16_t h = openHandle("BoTh.TxT", dos::kReadOnly);
+    EXPECT_EQ(readAll(h), "upper");
+    dos::close(h);
+    ASSERT_EQ(dos::remove("BOTH.txt"), 0);  // by its own name: not the one that stands for all
+    for (const char* expected : {"upper", "mixed", "third"}) {
+        h = openHandle("BoTh.TxT", dos::kReadOnly);
+        EXPECT_EQ(readAll(h), expected);
+        dos::close(h);
+        ASSERT_EQ(dos::remove("BoTh.TxT"), 0);  // takes the one that stood for them
+    }
+    EXPECT_EQ(dos::open("both.txt", dos::kReadOnly, h), dos::kFileNotFound);
+}
+
+// Another program's change between or after this program's own is seen. The directory's time
+// is moved by hand: back, so that its names are read as settled, and on, as a change at a later
+// moment moves it.
+TEST_F(DosTest, AnotherProcessesChangeAmongOurOwnIsSeen) {
+    const auto later = [this](int seconds) {
+        std::filesystem::last_write_time(
+            dir_, std::filesystem::file_time_type::clock::now() + std::chrono::seconds(seconds));
+    };
+    put("DROP.TXT", "d");
+    later(-10);
+    uint16_t h = openHandle("drop.txt", dos::kReadOnly);
+    dos::close(h);
+
+    put("LATE.TXT", "l");
+    later(5);
+    ASSERT_EQ(dos::remove("DROP.TXT"), 0);  // this program's own change, after the other's
+    h = openHandle("late.txt", dos::kReadOnly);
+    dos::close(h);
+
+    ASSERT_EQ(dos::create("own.txt", 0, h), 0);
+    dos::close(h);
+    std::filesystem::rename(file("LATE.TXT"), file("LATER.TXT"));
+    later(10);
+    EXPECT_EQ(dos::open("late.txt", dos::kReadOnly, h), dos::kFileNotFound);
+    h = openHandle("later.txt", dos::kReadOnly);
+    dos::close(h);
+}
+
 TEST_F(DosTest, ReadWriteSeekAndTruncate) {
     uint16_t h = 0;
     ASSERT_EQ(dos::create("data.bin", 0, h), 0);
@@ -388,6 +435,18 @@ TEST_F(DosTest, FileTimeIsKeptByACopy) {
     EXPECT_EQ(found.date, kDate);
     EXPECT_EQ(found.time, kTime);
     EXPECT_EQ(get("case1.12"), "case data");
+
+    // Cutting the file short after the stamp keeps the stamp too.
+    dst = openHandle("case1.12", dos::kReadWrite);
+    ASSERT_EQ(dos::setFileTime(dst, kDate, kTime), 0);
+    uint32_t pos = 0;
+    ASSERT_EQ(dos::seek(dst, 4, 0, pos), 0);
+    ASSERT_EQ(dos::write(dst, "", 0, n), 0);
+    dos::close(dst);
+    EXPECT_EQ(get("case1.12"), "case");
+    ASSERT_EQ(dos::findFirst("case1.12", 0, found), 0);
+    EXPECT_EQ(found.date, kDate);
+    EXPECT_EQ(found.time, kTime);
 }
 
 TEST_F(DosTest, SharingRetryAndShareCheck) {
@@ -413,11 +472,18 @@ TEST_F(DosTest, SharingModesWithinOneProcess) {
     a = openHandle("shared.dat", dos::kReadWrite | dos::kDenyAll);
     EXPECT_EQ(dos::open("shared.dat", dos::kReadOnly | dos::kDenyNone, h), dos::kSharingViolation);
     dos::close(a);
-    // Compatibility opens of one program share with each other.
+    // Compatibility opens of one program share with each other, a file it has just made too.
     a = openHandle("shared.dat", dos::kReadOnly);
     uint16_t b = openHandle("shared.dat", dos::kReadWrite);
     dos::close(a);
     dos::close(b);
+    ASSERT_EQ(dos::create("made.dat", 0, a), 0);
+    b = openHandle("MADE.DAT", dos::kReadOnly);
+    dos::close(a);  // the first handle goes; the group's hold on the file stays with the second
+    EXPECT_EQ(dos::open("made.dat", dos::kReadOnly | dos::kDenyNone, h), dos::kSharingViolation);
+    dos::close(b);
+    EXPECT_EQ(dos::open("made.dat", dos::kReadOnly | dos::kDenyNone, h), 0);
+    dos::close(h);
     EXPECT_EQ(theDos().openHandleCount(), 0);
 }
 

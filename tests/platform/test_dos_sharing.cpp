@@ -1,10 +1,15 @@
 // Sharing modes between two processes, as two DOS nodes under SHARE see them: a child holds the
 // file open while the parent tries its opens.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <new>
 #include <string>
+#include <vector>
 
 #include "platform/BasicFile.h"
 #include "platform/DosApi.h"
@@ -17,8 +22,10 @@ namespace dos = pc::dos;
 
 class DosSharingTest : public testworld::TestWorld {
   protected:
-    // Forks a child that opens `name` with `mode` and holds it until release().
-    void hold(const std::string& name, uint8_t mode) {
+    // Forks a child that opens `name` with `mode` (or with each of `modes` in turn) and holds it
+    // until release().
+    void hold(const std::string& name, uint8_t mode) { hold(name, std::vector<uint8_t>{mode}); }
+    void hold(const std::string& name, const std::vector<uint8_t>& modes) {
         int ready[2], gate[2];
         ASSERT_EQ(pipe(ready), 0);
         ASSERT_EQ(pipe(gate), 0);
@@ -28,7 +35,9 @@ class DosSharingTest : public testworld::TestWorld {
             ::close(ready[0]);
             ::close(gate[1]);
             uint16_t h = 0;
-            uint8_t result = static_cast<uint8_t>(dos::open(name, mode, h));
+            uint8_t result = 0;
+            for (uint8_t mode : modes)
+                if (!result) result = static_cast<uint8_t>(dos::open(name, mode, h));
             (void)!::write(ready[1], &result, 1);
             char c;
             (void)!::read(gate[0], &c, 1);  // returns when the parent closes its end
@@ -116,6 +125,112 @@ TEST_F(DosSharingTest, OpensAgainstAnotherNodesOpen) {
     }
     // The locks go with the other process.
     EXPECT_EQ(tryOpen("user.mdr", dos::kReadWrite | dos::kDenyAll), 0);
+}
+
+// Every access and sharing mode against every other, by SHARE's rule: two opens of two nodes
+// conflict when either does what the other denies. A compatibility open counts as deny-write
+// while it reads only, as deny-all once it writes.
+TEST_F(DosSharingTest, EveryModeAgainstEveryOther) {
+    struct Mode {
+        std::vector<uint8_t> opens;  // in turn, by one node
+        bool reads, writes, deniesRead, deniesWrite;
+    };
+    std::vector<Mode> modes;
+    const struct {
+        uint8_t code;
+        bool reads, writes;
+    } accesses[] = {{dos::kReadOnly, true, false},
+                    {dos::kWriteOnly, false, true},
+                    {dos::kReadWrite, true, true}};
+    const struct {
+        uint8_t code;
+        bool deniesRead, deniesWrite;
+    } shares[] = {{dos::kDenyAll, true, true},
+                  {dos::kDenyWrite, false, true},
+                  {dos::kDenyRead, true, false},
+                  {dos::kDenyNone, false, false}};
+    for (const auto& a : accesses) {
+        for (const auto& s : shares)
+            modes.push_back(
+                {{uint8_t(a.code | s.code)}, a.reads, a.writes, s.deniesRead, s.deniesWrite});
+        const bool writes = a.writes;
+        modes.push_back({{uint8_t(a.code | dos::kShareCompat)}, a.reads, writes, writes, true});
+    }
+    // One node's compatibility opens for reading and then for writing.
+    modes.push_back({{dos::kReadOnly | dos::kShareCompat, dos::kReadWrite | dos::kShareCompat},
+                     true,
+                     true,
+                     true,
+                     true});
+
+    put("user.mdr", std::string(101, 'u'));
+    for (const Mode& held : modes) {
+        hold("user.mdr", held.opens);
+        for (const Mode& tried : modes) {
+            const bool conflict =
+                (tried.reads && held.deniesRead) || (tried.writes && held.deniesWrite) ||
+                (held.reads && tried.deniesRead) || (held.writes && tried.deniesWrite);
+            uint16_t handles[2] = {}, err = 0;
+            size_t opened = 0;
+            for (uint8_t mode : tried.opens) {
+                if ((err = dos::open("USER.MDR", mode, handles[opened])) != 0) break;
+                ++opened;
+            }
+            for (size_t i = 0; i < opened; ++i) dos::close(handles[i]);
+            EXPECT_EQ(err, conflict ? dos::kSharingViolation : 0)
+                << "held " << int(held.opens.back()) << ", tried " << int(tried.opens.back())
+                << (tried.opens.size() > 1 ? " after a compatibility read" : "");
+        }
+        release();
+    }
+}
+
+// Two nodes opening the file in modes that exclude each other, over and over at the same time:
+// never do both have it at once.
+TEST_F(DosSharingTest, RacingNodesNeverBothGetTheFile) {
+    put("race.dat", "r");
+    struct Shared {
+        std::atomic<int> holders{0};
+        std::atomic<int> overlaps{0};
+        std::atomic<int> childOpens{0};
+    };
+    void* mem =
+        mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(mem, MAP_FAILED);
+    auto* shared = new (mem) Shared;
+    constexpr int kRounds = 3000;
+    // Reading while denying writers, against writing while denying readers: each is a shared
+    // lock taken and a test made, the pair that has to see each other.
+    auto run = [shared](uint8_t mode) {
+        int opens = 0;
+        for (int i = 0; i < kRounds; ++i) {
+            uint16_t h = 0;
+            if (dos::open("race.dat", mode, h) != 0) continue;
+            ++opens;
+            if (shared->holders.fetch_add(1) != 0) shared->overlaps.fetch_add(1);
+            // Held a little while, so that a second holder could not slip by unseen.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(20);
+            while (std::chrono::steady_clock::now() < until) {
+            }
+            shared->holders.fetch_sub(1);
+            dos::close(h);
+        }
+        return opens;
+    };
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        shared->childOpens = run(dos::kWriteOnly | dos::kDenyRead);
+        _exit(0);
+    }
+    const int parentOpens = run(dos::kReadOnly | dos::kDenyWrite);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_EQ(shared->overlaps.load(), 0);
+    EXPECT_GT(parentOpens, 0);
+    EXPECT_GT(shared->childOpens.load(), 0);
+    shared->~Shared();
+    munmap(mem, sizeof(Shared));
 }
 
 TEST_F(DosSharingTest, AnotherNodesOpenFileCannotBeReplacedOrDeleted) {
