@@ -9,7 +9,7 @@ namespace lk {
 
 template <std::size_t N>
 class FixedText {
-public:
+  public:
     FixedText() : bytes_(N, '\0') {}
     FixedText& operator=(std::string_view text) {
         bytes_.assign(text.substr(0, N));
@@ -21,7 +21,7 @@ public:
     static constexpr std::size_t width() { return N; }
     friend bool operator==(const FixedText& a, std::string_view b) { return a.bytes_ == b; }
 
-private:
+  private:
     std::string bytes_;
 };
 

@@ -7,7 +7,7 @@
 namespace pc {
 
 class FileError : public std::runtime_error {
-public:
+  public:
     FileError(std::string message, std::string fileName)
         : std::runtime_error(fileName.empty() ? message : message + ": " + fileName),
           message_(std::move(message)),
@@ -15,7 +15,7 @@ public:
     const std::string& message() const { return message_; }
     const std::string& fileName() const { return fileName_; }
 
-private:
+  private:
     std::string message_;
     std::string fileName_;
 };

@@ -2,12 +2,12 @@
 // A small world per test: a scratch game directory, a manual clock, a headless machine whose
 // process exit throws pc::ProcessExit, and a fresh DoorState.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 #include "door/doorstate.h"
 #include "platform/Clock.h"
@@ -26,7 +26,7 @@ inline void writeBytes(const std::filesystem::path& p, const std::string& bytes)
 }
 
 class TestWorld : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { build(pc::Adapter::Vga, ""); }
     void TearDown() override {
         pc::uninstallMachine();
