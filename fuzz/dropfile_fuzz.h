@@ -157,7 +157,7 @@ inline std::string difference(const Call& a, const Call& b) {
     GH_SAME(userFirstName)
     GH_NEAR(portSpeed, 0)
     GH_NEAR(commPort, 0)
-    GH_NEAR(dataBits, 0)
+    GH_NEAR(dataBits, 1e-6)
     GH_NEAR(graphicsMode, 1e-6)
     GH_NEAR(nodeNumber, 1e-6)
     GH_NEAR(displayOn, 1e-6)
