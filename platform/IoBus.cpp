@@ -2,7 +2,7 @@
 
 namespace pc {
 
-IoBus::IoBus() : map_(0x10000, nullptr) {}
+IoBus::IoBus() : map_(0x10000) {}
 
 void IoBus::claim(uint16_t first, uint16_t last, IoDevice* device) {
     for (uint32_t p = first; p <= last; ++p) map_[p] = device;

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/ZeroedArray.h"
+
 namespace pc {
 
 class IoDevice {
@@ -48,7 +50,7 @@ class IoBus {
     }
 
   private:
-    std::vector<IoDevice*> map_;  // 65536 entries
+    ZeroedArray<IoDevice*> map_;  // 65536 entries, null = unclaimed
     AccessCheck check_ = nullptr;
     void* checkContext_ = nullptr;
     const bool* attention_ = nullptr;

@@ -2,13 +2,14 @@
 // The first megabyte of the PC's address space, flat: the vector table area, the BIOS data area
 // at 0040:0000 and the text buffers at B000:0000 and B800:0000 all live here.
 #include <cstdint>
-#include <vector>
+
+#include "platform/ZeroedArray.h"
 
 namespace pc {
 
 class Memory {
   public:
-    Memory() : bytes_(1u << 20, 0) {}
+    Memory() : bytes_(1u << 20) {}
     static uint32_t linear(uint16_t seg, uint16_t off) {
         return ((uint32_t(seg) << 4) + off) & 0xFFFFF;
     }
@@ -25,7 +26,7 @@ class Memory {
     const uint8_t* at(uint16_t seg, uint16_t off) const { return &bytes_[linear(seg, off)]; }
 
   private:
-    std::vector<uint8_t> bytes_;
+    ZeroedArray<uint8_t> bytes_;
 };
 
 // BIOS data area offsets (segment 0040h).
