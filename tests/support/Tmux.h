@@ -20,8 +20,12 @@ class Tmux {
         std::ofstream(conf, std::ios::binary | std::ios::trunc)
             << "set -g status off\n"
             << (keepDeadPane ? "set -g remain-on-exit on\n" : "") << "set -g history-limit 0\n";
-        base_ = "LC_ALL=C.UTF-8 tmux -u -S " + testshell::quoted((dir / "tmux.sock").string()) +
-                " -f " + testshell::quoted(conf.string());
+        // A socket of its own per server: a server killed a moment ago may still be going away
+        // on the old one, and a new session there finds it dying ("server exited unexpectedly").
+        static int servers = 0;
+        const std::string socket = "tmux-" + std::to_string(++servers) + ".sock";
+        base_ = "LC_ALL=C.UTF-8 tmux -u -S " + testshell::quoted((dir / socket).string()) + " -f " +
+                testshell::quoted(conf.string());
     }
     ~Tmux() { testshell::output(base_ + " kill-server 2>/dev/null"); }
     Tmux(const Tmux&) = delete;
