@@ -7,7 +7,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -79,8 +78,10 @@ class ChatTmux : public testworld::TestWorld {
                 "export GH_COM1=fd:3 SHELL=" +
                 testshell::quoted(file("shell.sh").string()) +
                 "\n"
-                "exec " +
-                testshell::quoted(GHUPGRD_PATH) + " GAME.CFG\n");
+                "exec 4>door.exit\n" +
+                testshell::quoted(GHUPGRD_PATH) +
+                " GAME.CFG 4>&-\n"
+                "echo $? >&4\n");
         fs::permissions(file("run.sh"), fs::perms::owner_all);
         tmux_->start(80, 25, file("run.sh").string());
         pollfd p{listener_, POLLIN, 0};
@@ -117,16 +118,15 @@ class ChatTmux : public testworld::TestWorld {
     void callerTypes(const std::string& bytes) {
         ASSERT_EQ(::write(caller_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     }
-    // The door ends: the line closes and the pane's program is gone.
+    // The door ends: the line closes and the pane's script writes the door's exit code. (tmux
+    // is not asked for the pane's exit status: under load it can leave its dead child unreaped.)
     int doorEnds() {
         auto deadline = Clock::now() + std::chrono::seconds(30);
         while (caller_ >= 0 && Clock::now() < deadline) readSome(200);
         EXPECT_LT(caller_, 0) << "the line stayed open";
         while (Clock::now() < deadline) {
-            // tmux may call the pane dead a moment before it fills in the exit status.
-            std::string dead = tmux_->query("#{pane_dead} #{pane_dead_status}");
-            if (dead.rfind("1 ", 0) == 0 && dead.size() > 2 && std::isdigit(uint8_t(dead[2])))
-                return std::stoi(dead.substr(2));
+            const std::string code = get("door.exit");
+            if (!code.empty() && code.back() == '\n') return std::stoi(code);
             testshell::output("sleep 0.05");
         }
         ADD_FAILURE() << "the door did not end";
