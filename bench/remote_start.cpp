@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/DropFileLines.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -46,40 +48,8 @@ void writeAll(const fs::path& p, const std::string& bytes) {
 
 // ALICE SMITH on COM1 at 38400, ANSI, an hour left: a remote caller whose run the door serves.
 std::string doorSys() {
-    const char* lines[] = {"COM1:",
-                           "38400",
-                           "8",
-                           "1",
-                           "N",
-                           "Y",
-                           "N",
-                           "Y",
-                           "Y",
-                           "ALICE SMITH",
-                           "Springfield, IL",
-                           "555-123-4567",
-                           "555-765-4321",
-                           "SECRET",
-                           "110",
-                           "42",
-                           "01-14-26",
-                           "3600",
-                           "60",
-                           "GR",
-                           "24",
-                           "Y",
-                           "1",
-                           "2",
-                           "12-31-26",
-                           "17",
-                           "Z",
-                           "5",
-                           "7",
-                           "250",
-                           "1000"};
-    std::string out;
-    for (const char* line : lines) out += std::string(line) + "\r\n";
-    return out;
+    return droplines::crlf(
+        droplines::doorSysLines({{1, "COM1:"}, {2, "38400"}, {4, "1"}, {9, "Y"}}));
 }
 
 // The sample game with GAME.CFG line 1 naming DOOR.SYS, and the caller's DOOR.SYS.
