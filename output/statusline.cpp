@@ -38,12 +38,14 @@ std::string switches(const DoorState& d) {
     return s + ")";
 }
 
+// The mode's name picked as a literal, not assigned into a string: GCC 12 at -O3 sees the short
+// assignment's copy as reading an uninitialised buffer.
 std::string terminalMode(const DoorState& d) {
-    std::string m;
-    if (d.graphicsMode == 2) m = "AVT";
-    if (d.graphicsMode == 1) m = "GR";
-    if (d.graphicsMode == 0) m = "NGR";
-    return "(" + m + ")";
+    const char* mode = "";
+    if (d.graphicsMode == 2) mode = "AVT";
+    if (d.graphicsMode == 1) mode = "GR";
+    if (d.graphicsMode == 0) mode = "NGR";
+    return std::string("(") + mode + ")";
 }
 
 void drawConnectionRow(const DoorState& d) {
