@@ -8,6 +8,7 @@
 #include "platform/DosApi.h"
 #include "platform/FileError.h"
 #include "platform/NumberText.h"
+#include "util/fileguard.h"
 
 namespace lk {
 
@@ -31,18 +32,16 @@ std::string dropFileNamed(const std::string& path) {
     return "Drop file ( " + path + " )";
 }
 
-// Closes a file number however the step that uses it ends.
-struct OpenFile {
-    int number;
-    OpenFile(const std::string& name, pc::FileMode mode) : number(pc::files::freeFile()) {
-        pc::files::open(number, name, mode);
+// A drop file is a few hundred bytes, a long DOOR.SYS a few kilobytes: anything past 64 KB is no
+// drop file (a log or a disk image named by mistake), and is refused before it is read.
+void requireDropFileSize(int number, const std::string& path) {
+    const int64_t length = pc::files::lengthOf(number);
+    if (length > kLargestDropFile) {
+        throw DropFileFault(dropFileNamed(path) + " is " + std::to_string(length) +
+                            " bytes long: no drop file is over " +
+                            std::to_string(kLargestDropFile) + " bytes");
     }
-    ~OpenFile() {
-        if (pc::files::isOpen(number)) pc::files::close(number);
-    }
-    OpenFile(const OpenFile&) = delete;
-    OpenFile& operator=(const OpenFile&) = delete;
-};
+}
 
 }  // namespace
 
@@ -65,8 +64,9 @@ double numberItem(std::string_view line) {
 DropLines DropLines::read(const std::string& path) {
     DropLines file;
     file.path_ = path;
-    OpenFile in(path, pc::FileMode::Input);
-    while (!pc::files::eof(in.number)) file.lines_.push_back(pc::files::lineInput(in.number));
+    OpenedFile in(path, pc::FileMode::Input);
+    requireDropFileSize(in.number(), path);
+    while (!pc::files::eof(in.number())) file.lines_.push_back(pc::files::lineInput(in.number()));
     return file;
 }
 
@@ -112,39 +112,26 @@ int32_t toInt32(double value, const std::string& path, std::string_view where) {
 }
 
 std::string readDropBytes(const std::string& path, int minimum) {
-    OpenFile in(path, pc::FileMode::Binary);
-    const int64_t length = pc::files::lengthOf(in.number);
+    OpenedFile in(path, pc::FileMode::Binary);
+    requireDropFileSize(in.number(), path);
+    const int64_t length = pc::files::lengthOf(in.number());
     if (length < minimum) {
         throw DropFileFault(dropFileNamed(path) + " is " + std::to_string(length) +
                             " bytes long: its record needs " + std::to_string(minimum));
     }
-    return pc::files::getBytes(in.number, 1, static_cast<int>(length));
-}
-
-std::string sideFileName(const std::string& path) {
-    const std::size_t nameStart = path.find_last_of("\\/:") + 1;  // npos + 1 is 0
-    const std::size_t dot = path.find('.', nameStart);
-    if (dot == std::string::npos || dot + 1 == path.size()) {
-        return path.substr(0, dot) + ".$$$";
-    }
-    std::string side = path;
-    side.back() = side.back() == '$' ? '#' : '$';
-    return side;
+    return pc::files::getBytes(in.number(), 1, static_cast<int>(length));
 }
 
 void replaceDropFile(const std::string& path, const std::string& bytes) {
-    const std::string side = sideFileName(path);
+    // The BBS reads the file back only when the door has ended: where no side file can be made
+    // beside it, rewriting it in place still gives the BBS the time used.
+    ReplaceOptions options;
+    options.rewriteInPlace = true;
+    options.commitBeforeRename = true;
     try {
-        OpenFile out(side, pc::FileMode::Output);
-        pc::files::print(out.number, bytes);
+        replaceFile(path, bytes, options);
     } catch (const pc::FileError& error) {
-        pc::dos::remove(side);
         throw DropFileFault(dropFileNamed(path) + " not replaced: " + error.what());
-    }
-    if (const uint16_t code = pc::dos::rename(side, path); code != 0) {
-        pc::dos::remove(side);
-        throw DropFileFault(dropFileNamed(path) + " not replaced: DOS error " +
-                            std::to_string(code) + " renaming " + side);
     }
 }
 

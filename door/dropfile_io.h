@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "util/replacefile.h"
+
 namespace lk {
 
 class DropFileFault : public std::runtime_error {
@@ -23,6 +25,9 @@ class DropFileFault : public std::runtime_error {
 std::string textItem(std::string_view line);
 // Number item: ends at a blank, a comma or the line's end; the number-from-text rule.
 double numberItem(std::string_view line);
+
+// The largest drop file the door reads (a DropFileFault beyond it).
+constexpr int64_t kLargestDropFile = 65536;
 
 // A text drop file as read: every line without its line end (CR LF, lone CR or lone LF).
 class DropLines {
@@ -53,12 +58,11 @@ int32_t toInt32(double value, const std::string& path, std::string_view where);
 // A binary drop file whole; a DropFileFault when it is shorter than `minimum` bytes.
 std::string readDropBytes(const std::string& path, int minimum);
 
-// Replaces the file at `path` with `bytes`: written under a name beside it, then renamed over
-// it, so the BBS finds either its own file or the whole new one. A DropFileFault when it fails
-// (the BBS's file is then left as it was).
+// Replaces the file at `path` with `bytes` (util/replacefile.h): written under its side name
+// (DOOR.SYS -> DOOR.SY$) beside the file a link names, committed, then renamed over it, so the
+// BBS finds either its own file or the whole new one; rewritten in place where no side file can
+// be made. A DropFileFault when it fails (the BBS's file is then left as it was).
 void replaceDropFile(const std::string& path, const std::string& bytes);
-// The name the new file is written under before the rename (DOOR.SYS -> DOOR.SY$).
-std::string sideFileName(const std::string& path);
 
 // The character at index i of a text as a one-character text (empty past its end).
 std::string characterAt(std::string_view text, std::size_t i);

@@ -69,7 +69,10 @@ DisplayFile::DisplayFile(const std::string& name, bool shared) : name_(name) {
 }
 
 DisplayFile::~DisplayFile() {
-    pc::dos::close(handle_);
+    try {
+        pc::dos::close(handle_);  // a file only read: nothing of it is lost if the close fails
+    } catch (...) {  // a DOS call may end the process (a signal taken up): never from here
+    }
 }
 
 bool DisplayFile::fill() {

@@ -46,6 +46,8 @@ const char* messageFor(uint16_t dosError) {
             return "Disk full";
         case dos::kFileExists:
             return "File already exists";
+        case dos::kNotDiskFile:
+            return "Not a regular file";
         default:
             return "Device I/O error";
     }

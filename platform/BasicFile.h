@@ -5,7 +5,7 @@
 // "File not found", "Path not found", "Permission denied", "Input past end of file",
 // "Disk full", "Bad record number", "Bad file number", "File already open", "Too many files",
 // "Bad file name", "Bad file mode", "Bad record length", "Device I/O error", "Disk not ready",
-// "File already exists".
+// "File already exists", "Not a regular file" (a FIFO, a socket or a device).
 //
 // Sequential files are buffered: what is printed reaches the file when the buffer fills, at
 // close, and at the latest when the process ends (however it ends). Random and binary files go

@@ -198,6 +198,12 @@ void Dos::int21(Regs& r) {
         case 0x5B:
             createFile(r, true);
             return;
+        case 0x60:
+            trueName(r);
+            return;
+        case 0x68:
+            commitFile(r);
+            return;
         case 0x6C:
             extendedOpen(r);
             return;

@@ -4,7 +4,7 @@
 // host locks so that two processes behave as two DOS nodes under SHARE.
 //
 // int 21h functions served: 00h, 19h, 1Ah, 25h, 2Ah, 2Ch, 2Fh, 30h, 35h, 3Ch-42h, 43h, 44h (00h,
-// 0Bh), 4B00h, 4Ch, 4Dh, 4Eh, 4Fh, 56h, 57h, 59h, 5Bh, 6Ch. Anything else: carry, AX = 1.
+// 0Bh), 4B00h, 4Ch, 4Dh, 4Eh, 4Fh, 56h, 57h, 59h, 5Bh, 60h, 68h, 6Ch. Anything else: carry, AX = 1.
 //
 // Where this DOS differs from the one it stands in for:
 //  - 41h (delete) takes wildcards, deleting every match (error 2 when none matches), as the door
@@ -21,6 +21,11 @@
 //    are retried as 440Bh set it (`delay` milliseconds apart with the host clock) and give 32.
 //  - Handles go up to 299 (the program's 255 file numbers fit); the standard devices 0-4 read
 //    nothing and take what is written to them.
+//  - Only regular files open (3Ch, 3Dh, 5Bh, 6Ch): a FIFO, a socket or a device such as
+//    /dev/zero gives error 26 at once, never waiting for a FIFO's writer.
+//  - 60h (TRUENAME) gives the host's absolute name, every symbolic link followed (the last part
+//    too, even when its target does not exist yet); the other calls take that name as it is.
+//  - 68h (commit) puts the file's data on the disk (fsync).
 //  - The shell a 4B00h runs gets the sysop's terminal, never the caller's line (see DosExec.cpp).
 #include <cstdint>
 #include <ctime>
@@ -117,6 +122,8 @@ class Dos {
     void renameFile(Regs& r);
     void fileAttributes(Regs& r);
     void fileTime(Regs& r);
+    void commitFile(Regs& r);
+    void trueName(Regs& r);
     void ioctl(Regs& r);
     void exec(Regs& r);
     void findFirst(Regs& r);

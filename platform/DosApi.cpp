@@ -217,6 +217,27 @@ uint16_t rename(const std::string& from, const std::string& to) {
     return call(r);
 }
 
+uint16_t trueName(const std::string& name, std::string& canonical) {
+    Transfer t;
+    if (!t.putName(Dos::kNameOffset, name)) return kPathNotFound;
+    Regs r;
+    r.ax = 0x6000;
+    r.ds = t.seg();
+    r.si = Dos::kNameOffset;
+    r.es = t.seg();
+    r.di = Dos::kName2Offset;
+    if (uint16_t err = call(r)) return err;
+    canonical = reinterpret_cast<const char*>(t.at(Dos::kName2Offset));
+    return 0;
+}
+
+uint16_t commit(uint16_t handle) {
+    Regs r;
+    r.ax = 0x6800;
+    r.bx = handle;
+    return call(r);
+}
+
 uint16_t getAttributes(const std::string& name, uint8_t& attributes) {
     Regs r;
     uint16_t err = nameCall(0x4300, name, r);

@@ -27,6 +27,8 @@ constexpr uint16_t kReadFault = 30;
 constexpr uint16_t kGeneralFailure = 31;
 constexpr uint16_t kSharingViolation = 32;
 constexpr uint16_t kLockViolation = 33;
+// 26 (unknown media type): the name is no disk file but a FIFO, a socket or a device.
+constexpr uint16_t kNotDiskFile = 26;
 constexpr uint16_t kDiskFull = 39;  // reported by the file layer when a write comes up short
 constexpr uint16_t kFileExists = 80;
 
@@ -75,6 +77,11 @@ uint16_t remove(const std::string& name);
 uint16_t seek(uint16_t handle, int32_t offset, uint8_t whence, uint32_t& position);
 // 56h. An existing target is replaced in one step (refused while it or the source is open).
 uint16_t rename(const std::string& from, const std::string& to);
+// 60h (TRUENAME): the canonical name of `name`, symbolic links followed to the file they finally
+// stand for (also when it does not exist yet), as the other calls accept it.
+uint16_t trueName(const std::string& name, std::string& canonical);
+// 68h: the file's data committed to the disk.
+uint16_t commit(uint16_t handle);
 // 43h: the attributes of a name (read-only, hidden, directory, archive), and setting read-only.
 uint16_t getAttributes(const std::string& name, uint8_t& attributes);
 uint16_t setAttributes(const std::string& name, uint8_t attributes);

@@ -254,13 +254,19 @@ uint16_t Dos::openPath(const std::string& dosName, uint8_t mode, int action, uin
             } else {
                 statCurrent = false;  // another attempt looks again
                 if (S_ISDIR(st.st_mode)) return kAccessDenied;
+                // A FIFO would wait for a writer, a device such as /dev/zero never ends: a DOS
+                // program only ever opens disk files.
+                if (!S_ISREG(st.st_mode)) return kNotDiskFile;
                 if ((action & 0x0F) == 0) return kFileExists;
                 truncate = (action & 0x0F) == 2;
                 const bool writes = canWrite || truncate;
                 if (writes && !(st.st_mode & S_IWUSR)) return kAccessDenied;  // read-only
                 // Read access where the host allows it, so the descriptor can hold its locks.
-                int fd = openHost(path.c_str(), writes ? O_RDWR : O_RDONLY);
-                if (fd < 0 && errno == EACCES && writes) fd = openHost(path.c_str(), O_WRONLY);
+                // Non-blocking, so a regular file swapped for a FIFO since the stat never holds
+                // the open (a regular file ignores the flag).
+                int fd = openHost(path.c_str(), (writes ? O_RDWR : O_RDONLY) | O_NONBLOCK);
+                if (fd < 0 && errno == EACCES && writes)
+                    fd = openHost(path.c_str(), O_WRONLY | O_NONBLOCK);
                 if (fd >= 0) {
                     file->fd = fd;
                     file->regular = S_ISREG(st.st_mode);
@@ -474,6 +480,24 @@ void Dos::writeFile(Regs& r) {
         return r.fail(error);
     }
     r.ax = static_cast<uint16_t>(done);
+    r.succeed();
+}
+
+void Dos::commitFile(Regs& r) {
+    OpenFile* f = fileFor(r.bx);
+    if (!f) return lastError_ = kInvalidHandle, r.fail(kInvalidHandle);
+    if (f->device) return r.succeed();
+    for (int attempt = 0;; ++attempt) {
+        int hostErrno = 0;
+        if (!injected(hostErrno) && ::fsync(f->fd) == 0) break;
+        if (!hostErrno) hostErrno = errno;
+        if (hostErrno == EINVAL || hostErrno == EROFS) break;  // nothing to commit there
+        uint16_t error = 0;
+        if (hostFailure(hostErrno, true, error) == Outcome::Retry && attempt < 64) continue;
+        // The data did not reach the disk: a full disk says so as a write would.
+        if (hostErrno == ENOSPC || hostErrno == EDQUOT) error = kDiskFull;
+        return lastError_ = error, r.fail(error);
+    }
     r.succeed();
 }
 

@@ -4,9 +4,13 @@
 // directory's modification time moves (another process changed it) and kept current by this
 // process's own changes, so a directory of 100,000 files costs one stat per lookup.
 #include <dirent.h>
+#include <limits.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <ctime>
 
 #include "platform/DosApi.h"
@@ -240,6 +244,48 @@ uint16_t Dos::resolve(const std::string& dosName, std::string& hostPath, bool& e
     exists = true;
     if (found) *found = st;
     return 0;
+}
+
+namespace {
+
+// The file a host path finally stands for: each symbolic link in the last part followed (a link
+// whose target does not exist yet stands for that target), the directory made absolute with its
+// own links resolved. 0 or a DOS error.
+uint16_t followLinks(std::string path, std::string& target) {
+    for (int hops = 0;; ++hops) {
+        if (hops > 40) return kPathNotFound;  // a loop of links, as the host counts them
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+        std::string link(PATH_MAX, '\0');
+        const ssize_t n = ::readlink(path.c_str(), link.data(), link.size());
+        if (n < 0) return dosErrorFor(errno);
+        link.resize(static_cast<size_t>(n));
+        std::string dir, name;
+        splitHostPath(path, dir, name);
+        path = link[0] == '/' ? link : joinPath(dir, link);
+    }
+    std::string dir, name;
+    splitHostPath(path, dir, name);
+    char* real = ::realpath(dir.empty() ? "/" : dir.c_str(), nullptr);
+    if (!real) return errno == ENOENT ? kPathNotFound : dosErrorFor(errno);
+    const std::string realDir = real;
+    std::free(real);
+    target = name.empty() ? realDir : joinPath(realDir, name);
+    return 0;
+}
+
+}  // namespace
+
+// 60h: DS:SI the name, ES:DI a buffer of 256 bytes for the canonical name.
+void Dos::trueName(Regs& r) {
+    std::string path, target;
+    bool exists = false;
+    uint16_t err = resolve(readAsciiz(r.ds, r.si), path, exists);
+    if (!err) err = followLinks(path, target);
+    if (!err && target.size() > 255) err = kPathNotFound;
+    if (err) return lastError_ = err, r.fail(err);
+    writeAsciiz(r.es, r.di, target);
+    r.succeed();
 }
 
 }  // namespace pc

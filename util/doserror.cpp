@@ -23,6 +23,8 @@ std::string dosErrorMessage(uint16_t code) {
             return "Disk full";
         case d::kFileExists:
             return "File already exists";
+        case d::kNotDiskFile:
+            return "Not a regular file";
         default:
             return "Device I/O error";
     }

@@ -577,3 +577,59 @@ TEST_F(DosTest, ExecRunsTheShellAndKeepsItsReturnCode) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DosTest, OnlyRegularFilesOpenAndAFifoNeverWaitsForItsWriter) {
+    ASSERT_EQ(::mkfifo(file("DOOR.SYS").c_str(), 0644), 0);
+    uint16_t h = 0;
+    for (uint8_t mode : {dos::kReadOnly, dos::kWriteOnly, dos::kReadWrite}) {
+        SCOPED_TRACE(int(mode));
+        EXPECT_EQ(dos::open("door.sys", mode, h), dos::kNotDiskFile);
+    }
+    EXPECT_EQ(dos::openOrCreate("DOOR.SYS", dos::kReadOnly, 0, dos::kIfExistsOpen, h),
+              dos::kNotDiskFile);
+    EXPECT_EQ(dos::create("DOOR.SYS", 0, h), dos::kNotDiskFile);
+    EXPECT_EQ(dos::open("/dev/zero", dos::kReadOnly, h), dos::kNotDiskFile);
+    EXPECT_EQ(theDos().openHandleCount(), 0);
+}
+
+TEST_F(DosTest, TrueNameFollowsEveryLinkToTheFileItStandsFor) {
+    std::filesystem::create_directories(file("bbs/node1"));
+    put("bbs/node1/DOOR.SYS", "x");
+    std::filesystem::create_symlink("bbs/node1/DOOR.SYS", file("link1"));
+    std::filesystem::create_symlink("link1", file("LINK2"));
+    std::filesystem::create_symlink("bbs/node1/NEW.FIL", file("dangling"));
+    std::filesystem::create_symlink("loop", file("loop"));
+    const std::string real = std::filesystem::canonical(dir_).string();
+    std::string name;
+    EXPECT_EQ(dos::trueName("link2", name), 0);  // found in any case, then followed
+    EXPECT_EQ(name, real + "/bbs/node1/DOOR.SYS");
+    EXPECT_EQ(dos::trueName("BBS\\NODE1\\..\\NODE1\\door.sys", name), 0);
+    EXPECT_EQ(name, real + "/bbs/node1/DOOR.SYS");
+    EXPECT_EQ(dos::trueName("dangling", name), 0);  // a target still to be made
+    EXPECT_EQ(name, real + "/bbs/node1/NEW.FIL");
+    EXPECT_EQ(dos::trueName("absent.fil", name), 0);
+    EXPECT_EQ(name, real + "/absent.fil");
+    // The name is one every other call accepts as it is.
+    uint16_t h = 0;
+    ASSERT_EQ(dos::open(real + "/bbs/node1/DOOR.SYS", dos::kReadOnly, h), 0);
+    dos::close(h);
+    EXPECT_EQ(dos::trueName("nowhere\\x.fil", name), dos::kPathNotFound);
+    EXPECT_EQ(dos::trueName("loop", name), dos::kPathNotFound);
+}
+
+TEST_F(DosTest, CommitPutsAFilesDataOnTheDisk) {
+    uint16_t h = 0;
+    ASSERT_EQ(dos::create("DATA.FIL", 0, h), 0);
+    uint16_t written = 0;
+    ASSERT_EQ(dos::write(h, "abc", 3, written), 0);
+    EXPECT_EQ(dos::commit(h), 0);
+    theDos().injectHostError(ENOSPC);
+    EXPECT_EQ(dos::commit(h), dos::kDiskFull);
+    dos::close(h);
+    EXPECT_EQ(dos::commit(h), dos::kInvalidHandle);
+    EXPECT_EQ(get("DATA.FIL"), "abc");
+}
+
+}  // namespace

@@ -1,0 +1,167 @@
+// Files replaced whole: side file beside the target, then a rename over it.
+#include "util/replacefile.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "platform/DosApi.h"
+#include "platform/FileError.h"
+#include "platform/Machine.h"
+#include "util/doserror.h"
+
+namespace lk {
+
+namespace {
+
+// The directory part of a name with its separator ("NODE\" of "NODE\DOOR.SYS"); empty for none.
+std::string directoryPart(const std::string& name) {
+    const std::size_t end = name.find_last_of("\\/:");
+    return end == std::string::npos ? std::string() : name.substr(0, end + 1);
+}
+
+std::string lastPart(const std::string& name) {
+    return name.substr(directoryPart(name).size());
+}
+
+// The replacements under way on this machine: a process that ends while one is open leaves no
+// side file. The exit hook holds the list, so it goes with its machine.
+struct LiveReplacements {
+    std::vector<ReplacementFile*> files;
+};
+std::weak_ptr<LiveReplacements> liveOnMachine;
+
+std::shared_ptr<LiveReplacements> liveReplacements() {
+    std::shared_ptr<LiveReplacements> live = liveOnMachine.lock();
+    if (!live) {
+        live = std::make_shared<LiveReplacements>();
+        liveOnMachine = live;
+        pc::machine().addExitHook([live] {
+            for (ReplacementFile* file : std::vector<ReplacementFile*>(live->files))
+                file->abandon();
+        });
+    }
+    return live;
+}
+
+void forget(ReplacementFile* file) {
+    if (std::shared_ptr<LiveReplacements> live = liveOnMachine.lock())
+        std::erase(live->files, file);
+}
+
+}  // namespace
+
+std::string sideFileName(const std::string& path) {
+    const std::size_t nameStart = path.find_last_of("\\/:") + 1;  // npos + 1 is 0
+    const std::size_t dot = path.find('.', nameStart);
+    if (dot == std::string::npos || dot + 1 == path.size()) {
+        return path.substr(0, dot) + ".$$$";
+    }
+    std::string side = path;
+    side.back() = side.back() == '$' ? '#' : '$';
+    return side;
+}
+
+ReplacementFile::ReplacementFile(const std::string& name, ReplaceOptions options)
+    : options_(std::move(options)), shownTarget_(name) {
+    if (uint16_t err = pc::dos::trueName(name, target_)) fail(err, name);
+    const std::string sideLast =
+        options_.sideName.empty() ? sideFileName(lastPart(target_)) : lastPart(options_.sideName);
+    side_ = directoryPart(target_) + sideLast;
+    shownSide_ = directoryPart(name) + sideLast;
+
+    // A side file a killed run left behind is nobody's: made anew, exclusively, so a name put
+    // there meanwhile (a link, say) is never written through.
+    pc::dos::remove(side_);
+    uint16_t err = pc::dos::createNew(side_, 0, handle_);
+    if (err == pc::dos::kFileExists) {
+        pc::dos::remove(side_);
+        err = pc::dos::createNew(side_, 0, handle_);
+    }
+    if (err == pc::dos::kAccessDenied && options_.rewriteInPlace) {
+        uint8_t attributes = 0;
+        if (pc::dos::getAttributes(target_, attributes) == 0 &&
+            !(attributes & pc::dos::kAttrDirectory)) {
+            if (uint16_t openErr = pc::dos::open(target_, pc::dos::kWriteOnly, handle_))
+                fail(openErr, name);
+            inPlace_ = true;
+            err = 0;
+        }
+    }
+    if (err) throw pc::FileError(dosErrorMessage(err), shownSide_);
+    open_ = true;
+    liveReplacements()->files.push_back(this);
+}
+
+ReplacementFile::~ReplacementFile() {
+    abandon();
+    try {
+        forget(this);
+    } catch (...) {  // nothing a destructor could report
+    }
+}
+
+void ReplacementFile::abandon() noexcept {
+    try {
+        if (!open_) return;
+        open_ = false;
+        pc::dos::close(handle_);
+        if (!inPlace_) pc::dos::remove(side_);
+    } catch (...) {  // the process is ending or another error is on its way out
+    }
+}
+
+void ReplacementFile::fail(uint16_t dosError, const std::string& name) {
+    abandon();
+    throw pc::FileError(dosErrorMessage(dosError), name);
+}
+
+void ReplacementFile::write(const std::string& bytes) {
+    if (!open_) throw pc::FileError("Bad file number", writtenName());
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const auto chunk =
+            static_cast<uint16_t>(std::min<std::size_t>(bytes.size() - done, 0xFFFF));
+        uint16_t written = 0;
+        if (uint16_t err = pc::dos::write(handle_, bytes.data() + done, chunk, written))
+            fail(err, writtenName());
+        done += written;
+        if (written < chunk) fail(pc::dos::kDiskFull, writtenName());
+    }
+}
+
+void ReplacementFile::commit(std::optional<FileStamp> stamp) {
+    if (!open_) throw pc::FileError("Bad file number", writtenName());
+    if (inPlace_) {
+        // The old content may have been longer: the file ends where the new one does.
+        uint16_t written = 0;
+        if (uint16_t err = pc::dos::write(handle_, nullptr, 0, written)) fail(err, writtenName());
+    }
+    // Stamped last, so no write can move the date and time.
+    if (stamp) {
+        if (uint16_t err = pc::dos::setFileTime(handle_, stamp->date, stamp->time))
+            fail(err, writtenName());
+    }
+    if (inPlace_ || options_.commitBeforeRename) {
+        if (uint16_t err = pc::dos::commit(handle_)) fail(err, writtenName());
+    }
+    open_ = false;
+    if (uint16_t err = pc::dos::close(handle_)) {
+        if (!inPlace_) pc::dos::remove(side_);
+        throw pc::FileError(dosErrorMessage(err), writtenName());
+    }
+    forget(this);
+    if (inPlace_) return;
+    if (uint16_t err = pc::dos::rename(side_, target_)) {
+        pc::dos::remove(side_);
+        throw pc::FileError(dosErrorMessage(err), shownTarget_);
+    }
+}
+
+void replaceFile(const std::string& name, const std::string& bytes, ReplaceOptions options) {
+    ReplacementFile file(name, std::move(options));
+    file.write(bytes);
+    file.commit();
+}
+
+}  // namespace lk
