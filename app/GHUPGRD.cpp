@@ -3,12 +3,15 @@
 #include "app/casefiles.h"
 #include "app/casegenerator.h"
 #include "app/gameconfig.h"
+#include "app/runlock.h"
 #include "app/welcomecounter.h"
 #include "door/doorstate.h"
 #include "door/startup.h"
 #include "output/screen.h"
 #include "platform/BasicFile.h"
+#include "platform/FileError.h"
 #include "platform/pc.h"
+#include "util/doserror.h"
 #include "util/fileguard.h"
 #include "util/miscutil.h"
 #include "util/timerandom.h"
@@ -26,14 +29,32 @@ void checkDailyFile() {
 
 }  // namespace
 
-void RefreshPlayerCases(UserRecord& record, int userFile, long long r, float casesPerDay) {
+void FailedCopies::note(const std::string& target, uint16_t dosError) {
+    if (count++ == 0) {
+        firstTarget = target;
+        firstError = dosError;
+    }
+}
+
+std::string FailedCopies::message() const {
+    return std::to_string(count) + (count == 1 ? " player's copy" : " players' copies") +
+           " could not be made, the first " + firstTarget + " (" + lk::dosErrorMessage(firstError) +
+           ")";
+}
+
+void RefreshPlayerCases(UserRecord& record, int userFile, long long r, float casesPerDay,
+                        FailedCopies& failed) {
     resetDailyFields(record);
     writeUserRecord(userFile, static_cast<int32_t>(r), record);
     const std::string ext = std::to_string(r);
+    auto copy = [&](const std::string& source, const std::string& target) {
+        // A copy that fails is counted and the pass goes on: every copy that can be made is.
+        uint16_t err = 0;
+        if (lk::CopyFile(source, target, err) != 0) failed.note(target, err);
+    };
     for (long long i = 1; i <= casesPerDay; ++i) {
-        // A copy that fails is passed over; CopyFile leaves no partial file behind.
-        lk::CopyFile(caseFileName(i, "mas"), caseFileName(i, ext));
-        lk::CopyFile(cordFileName(i, "mas"), cordFileName(i, ext));
+        copy(caseFileName(i, "mas"), caseFileName(i, ext));
+        copy(cordFileName(i, "mas"), cordFileName(i, ext));
     }
 }
 
@@ -44,14 +65,19 @@ void RunUserPass(float userCount, float casesPerDay) {
     // One date for the whole pass, so a pass running over midnight treats every player alike.
     const std::string today = pc::dateText();
     UserRecord record;
+    FailedCopies failed;
     for (long long r = 1; r <= userCount && r <= inFile; ++r) {
         readUserRecord(f, static_cast<int32_t>(r), record);
-        if (record.dayStamp() == today) RefreshPlayerCases(record, f, r, casesPerDay);
+        if (record.dayStamp() == today) RefreshPlayerCases(record, f, r, casesPerDay, failed);
     }
     pc::files::close(f);
+    // A pass that left players without their copies did not do its job.
+    if (failed.count > 0) throw pc::FileError(failed.message(), "");
 }
 
 void RunUpgrade() {
+    // Before anything is read or written: a second run in the same directory ends here.
+    lockGameDirectory();
     lk::startDoor();
     lk::DoorState& d = lk::door();
     d.programTitle = kProgramTitle;

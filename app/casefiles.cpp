@@ -2,9 +2,12 @@
 
 #include <vector>
 
+#include "platform/DosApi.h"
 #include "platform/FileError.h"
 #include "platform/NumberText.h"
+#include "util/doserror.h"
 #include "util/fileguard.h"
+#include "util/miscutil.h"
 
 namespace gh {
 
@@ -82,9 +85,26 @@ CellMap readCordFile(const std::string& fileName) {
 }
 
 void writeTextFile(const std::string& fileName, const std::string& bytes) {
-    lk::OpenedFile file(fileName, pc::FileMode::Output);
-    pc::files::print(file.number(), bytes);
-    file.close();
+    const std::string side = lk::sideFileName(fileName);
+    try {
+        lk::OpenedFile file(side, pc::FileMode::Output);
+        pc::files::print(file.number(), bytes);
+        file.close();
+    } catch (...) {
+        pc::dos::remove(side);  // a full disk leaves no half-written side file either
+        throw;
+    }
+    uint16_t err = pc::dos::rename(side, fileName);
+    if (err == pc::dos::kAccessDenied || err == pc::dos::kFileExists) {
+        // A DOS that will not rename onto an existing name: the new bytes wait in the side
+        // file until the old one is gone.
+        pc::dos::remove(fileName);
+        err = pc::dos::rename(side, fileName);
+    }
+    if (err != 0) {
+        pc::dos::remove(side);
+        throw pc::FileError(lk::dosErrorMessage(err), fileName);
+    }
 }
 
 }  // namespace gh

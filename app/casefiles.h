@@ -37,7 +37,9 @@ CaseRecord readCaseFile(const std::string& fileName);
 std::string cordFileBytes(const CellMap& cells);
 CellMap readCordFile(const std::string& fileName);
 
-// Creates (or empties) a file and writes the bytes through the door's file layer.
+// Writes the bytes through the door's file layer under the side name (the file's own with the
+// extension "$$$": "case1.$$$") and renames it over the file, so the file is replaced whole or
+// not at all; a failure removes the side file and raises the file error ("Disk full: case1.$$$").
 void writeTextFile(const std::string& fileName, const std::string& bytes);
 
 }  // namespace gh

@@ -1,5 +1,6 @@
 #include "app/casegenerator.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "platform/DosApi.h"
 #include "platform/NumberText.h"
 #include "util/doserror.h"
+#include "util/miscutil.h"
 
 namespace gh {
 
@@ -186,12 +188,17 @@ CaseRecord GenerateCase(Layout& layout, lk::RandomSource& random) {
     return c;
 }
 
-void deleteMatching(const std::string& pattern) {
+void deleteMatching(const std::string& pattern, const std::string& last) {
     std::vector<std::string> names;
     pc::dos::FindData found;
     for (uint16_t err = pc::dos::findFirst(pattern, 0, found); err == 0;
          err = pc::dos::findNext(found))
         names.push_back(found.name);
+    // The marker goes last: a run stopped halfway still finds it, and the next run deletes the
+    // rest instead of keeping yesterday's copies for good.
+    auto isLast = [&](const std::string& n) { return lk::sameDosName(n, last); };
+    std::stable_partition(names.begin(), names.end(),
+                          [&](const std::string& n) { return !isLast(n); });
     for (const std::string& name : names)
         if (uint16_t err = pc::dos::remove(name); err != 0 && err != pc::dos::kFileNotFound)
             throw pc::FileError(lk::dosErrorMessage(err), name);
@@ -203,8 +210,12 @@ void GenerateCases(float casesPerDay, lk::RandomSource& random) {
     if (std::string problem = layoutProblem(layout); !problem.empty())
         throw LayoutError(problem, kLayoutFile);
 
-    if (lk::fileExists("case1.mas") == -1) deleteMatching("case*.*");
-    if (lk::fileExists("cord1.mas") == -1) deleteMatching("cord*.*");
+    // A caller with no time left, or gone, ends the door here, before yesterday's cases go:
+    // the first output line would otherwise end it after the deletion, leaving nothing.
+    lk::CheckCallerStillThere();
+
+    if (lk::fileExists("case1.mas") == -1) deleteMatching("case*.*", "case1.mas");
+    if (lk::fileExists("cord1.mas") == -1) deleteMatching("cord*.*", "cord1.mas");
 
     lk::GotoXY(22, 1);
     lk::PrintLine("Creating today's Murder Cases:", 0, 0, 15);

@@ -41,7 +41,7 @@ CaseRecord GenerateCase(Layout& layout, lk::RandomSource& random);
 // row 22 and writes caseN.mas and cordN.mas for cases 1 to casesPerDay.
 void GenerateCases(float casesPerDay, lk::RandomSource& random);
 
-// Deletes every file matching a DOS pattern ("case*.*").
-void deleteMatching(const std::string& pattern);
+// Deletes every file matching a DOS pattern ("case*.*"), the file named `last` after the others.
+void deleteMatching(const std::string& pattern, const std::string& last = {});
 
 }  // namespace gh

@@ -20,15 +20,7 @@ std::string welcomeCounterBytes(float value) {
 }
 
 void writeWelcomeCounter(float value) {
-    writeTextFile(kCounterSideFile, welcomeCounterBytes(value));
-    uint16_t err = pc::dos::rename(kCounterSideFile, kCounterFile);
-    if (err == pc::dos::kAccessDenied || err == pc::dos::kFileExists) {
-        // A DOS that will not rename onto an existing name: the new value waits in the side
-        // file until the old one is gone.
-        pc::dos::remove(kCounterFile);
-        err = pc::dos::rename(kCounterSideFile, kCounterFile);
-    }
-    if (err != 0) throw pc::FileError("Permission denied", kCounterFile);
+    writeTextFile(kCounterFile, welcomeCounterBytes(value));
 }
 
 float nextWelcomeCounter(float old) {

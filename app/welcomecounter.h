@@ -6,7 +6,8 @@
 namespace gh {
 
 inline constexpr const char* kCounterFile = "open.fil";
-// Written first and then renamed over the counter, so a crash never leaves the run without one.
+// Written first and then renamed over the counter, so a crash never leaves the run without one
+// (writeTextFile's side name for it).
 inline constexpr const char* kCounterSideFile = "open.$$$";
 
 float readWelcomeCounter();

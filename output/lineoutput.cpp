@@ -54,6 +54,13 @@ void PrintLine(std::string_view text, float beep, float lineEnds, float colour) 
     if (lineEnds > 0) NewLines(lineEnds);
 }
 
+void CheckCallerStillThere() {
+    DoorState& d = door();
+    d.minutesLeft = minutesLeftNow();
+    checkTimeLeft(d.minutesLeft);
+    if (remote() && carrierPresent() == 0) carrierLost();
+}
+
 void EmitText(std::string_view text) {
     DrawStatusLine();
     DoorState& d = door();

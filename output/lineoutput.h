@@ -9,6 +9,9 @@ constexpr float KeepColor = -5;
 
 void PrintLine(std::string_view text, float beep, float lineEnds, float colour);
 void EmitText(std::string_view text);
+// The checks every line makes, with no line: the door ends here when the caller's time is up or
+// the carrier is gone.
+void CheckCallerStillThere();
 void ColorSequence(std::string& seq, float fg, float bg);
 std::string AnsiColorString(float fg, float bg);
 void Beep();

@@ -33,9 +33,10 @@ const char* messageFor(uint16_t dosError) {
             return "Too many files";
         case dos::kAccessDenied:
         case dos::kWriteProtected:
+            return "Permission denied";
         case dos::kSharingViolation:
         case dos::kLockViolation:
-            return "Permission denied";
+            return "File in use by another program";
         case dos::kInvalidHandle:
             return "Bad file number";
         case dos::kInvalidAccess:

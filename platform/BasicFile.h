@@ -2,7 +2,8 @@
 // The door's file numbers on DOS handles: sequential text files read by whole lines and by items,
 // written with CR LF; random files of fixed-length records by number; binary files by position.
 // Every failure raises FileError with the sysop's message and the file's name:
-// "File not found", "Path not found", "Permission denied", "Input past end of file",
+// "File not found", "Path not found", "Permission denied", "File in use by another program",
+// "Input past end of file",
 // "Disk full", "Bad record number", "Bad file number", "File already open", "Too many files",
 // "Bad file name", "Bad file mode", "Bad record length", "Device I/O error", "Disk not ready",
 // "File already exists", "Not a regular file" (a FIFO, a socket or a device).

@@ -14,9 +14,10 @@ std::string dosErrorMessage(uint16_t code) {
         case d::kTooManyOpenFiles:
             return "Too many files";
         case d::kAccessDenied:
+            return "Permission denied";
         case d::kSharingViolation:
         case d::kLockViolation:
-            return "Permission denied";
+            return "File in use by another program";
         case d::kInvalidHandle:
             return "Bad file number";
         case d::kDiskFull:

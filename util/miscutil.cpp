@@ -2,7 +2,9 @@
 // ANSI music, running a command from inside the door, and small clock and number helpers.
 #include "util/miscutil.h"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 
 #include "comm/serial.h"
@@ -65,46 +67,80 @@ class QuietCriticalErrors {
     pc::FarPtr previous_;
 };
 
-int copyBlocks(uint16_t source, uint16_t target) {
+// 0, or the DOS error that stopped the copy (a short write is a full disk).
+uint16_t copyBlocks(uint16_t source, uint16_t target) {
     std::array<uint8_t, kCopyBlock> block;
     for (;;) {
         uint16_t got = 0, written = 0;
-        if (pc::dos::read(source, block.data(), kCopyBlock, got) != 0) return 1;
+        if (uint16_t err = pc::dos::read(source, block.data(), kCopyBlock, got)) return err;
         if (got == 0) return 0;
-        if (pc::dos::write(target, block.data(), got, written) != 0 || written < got) return 1;
+        if (uint16_t err = pc::dos::write(target, block.data(), got, written)) return err;
+        if (written < got) return pc::dos::kDiskFull;
         if (got < kCopyBlock) return 0;
     }
 }
 
 }  // namespace
 
+bool sameDosName(const std::string& a, const std::string& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) ==
+               std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
+std::string sideFileName(const std::string& target, const std::string& avoid) {
+    const size_t part = target.find_last_of("\\/:");
+    const size_t dot = target.find('.', part == std::string::npos ? 0 : part + 1);
+    const std::string base = target.substr(0, dot);
+    for (const char* ext : {".$$$", ".$$1"})
+        if (!sameDosName(base + ext, avoid) && !sameDosName(base + ext, target)) return base + ext;
+    return base + ".$$2";
+}
+
 int CopyFile(const std::string& sourceName, const std::string& targetName) {
+    uint16_t dosError = 0;
+    return CopyFile(sourceName, targetName, dosError);
+}
+
+int CopyFile(const std::string& sourceName, const std::string& targetName, uint16_t& dosError) {
     QuietCriticalErrors quiet;
+    dosError = 0;
     std::string source = asDosName(sourceName), target = asDosName(targetName);
-    if (source.empty()) return 1;
+    auto fail = [&](uint16_t err) {
+        dosError = err ? err : pc::dos::kDiskFull;
+        return 1;
+    };
+    if (source.empty()) return fail(pc::dos::kFileNotFound);
 
     uint8_t mode = pc::dos::kReadOnly;
     if (pc::dos::version().major >= 3) mode |= pc::dos::kDenyWrite;
     uint16_t in = 0;
-    if (pc::dos::open(source, mode, in) != 0) return 1;
+    if (uint16_t err = pc::dos::open(source, mode, in)) return fail(err);
     if (target.empty()) {
         pc::dos::close(in);
-        return 1;
+        return fail(pc::dos::kFileNotFound);
     }
+    // Written whole under a side name beside the target, then renamed over it: a copy stopped
+    // at any moment (a signal, kill -9, a full disk) leaves the old target or the new one.
+    const std::string side = sideFileName(target, source);
     uint16_t out = 0;
-    if (pc::dos::create(target, 0, out) != 0) {
+    if (uint16_t err = pc::dos::create(side, 0, out)) {
         pc::dos::close(in);
-        return 1;
+        return fail(err);
     }
     uint16_t date = 0, time = 0;
-    int result = pc::dos::getFileTime(in, date, time) != 0 ? 1 : copyBlocks(in, out);
+    uint16_t err = pc::dos::getFileTime(in, date, time);
+    if (err == 0) err = copyBlocks(in, out);
     // Stamped last, so no write can move the finished copy's date and time.
-    if (result == 0 && pc::dos::setFileTime(out, date, time) != 0) result = 1;
-    if (pc::dos::close(out) != 0) result = 1;
+    if (err == 0) err = pc::dos::setFileTime(out, date, time);
+    if (uint16_t closed = pc::dos::close(out); err == 0) err = closed;
+    // Renamed while the source is still open: a target that is the source itself is refused.
+    if (err == 0) err = pc::dos::rename(side, target);
     pc::dos::close(in);
-    // A player must never be left with a truncated case: a failed copy takes its target away.
-    if (result != 0) pc::dos::remove(target);
-    return result;
+    if (err == 0) return 0;
+    pc::dos::remove(side);
+    return fail(err);
 }
 
 float OpenFileByMode(const std::string& name, const std::string& mode, float shared,
@@ -200,7 +236,9 @@ void GetClockParts(float& hours, float& minutes, float& seconds, double& wholeSe
 }
 
 float RandomBetween(float low, float high) {
-    TimeSeededRandom random;
+    // The program's one generator, as the runtime keeps it: a reseed inside the tick of the
+    // previous one goes on with its sequence, so calls in quick succession differ.
+    static TimeSeededRandom random;
     random.reseed();
     return static_cast<float>(std::floor(random.uniform() * (high - low)) + low);
 }

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cmath>
+#include <string>
 
 #include "platform/pc.h"
 
@@ -12,17 +13,37 @@ int RandomSource::draw(int n) {
     return v > n ? n : v;  // u just below 1 times a large n can round up
 }
 
-TimeSeededRandom::TimeSeededRandom() : timeOfDay_([] { return pc::timer(); }) {}
+namespace {
 
-TimeSeededRandom::TimeSeededRandom(std::function<double()> timeOfDay)
-    : timeOfDay_(std::move(timeOfDay)) {}
+// "mm-dd-yyyy" as yyyymmdd.
+int32_t dosDay() {
+    const std::string d = pc::dateText();
+    auto digits = [&](size_t at, size_t n) {
+        int32_t v = 0;
+        for (size_t i = at; i < at + n && i < d.size(); ++i)
+            if (d[i] >= '0' && d[i] <= '9') v = v * 10 + (d[i] - '0');
+        return v;
+    };
+    return digits(6, 4) * 10000 + digits(0, 2) * 100 + digits(3, 2);
+}
+
+}  // namespace
+
+TimeSeededRandom::TimeSeededRandom() : timeOfDay_([] { return pc::timer(); }), date_(dosDay) {}
+
+TimeSeededRandom::TimeSeededRandom(std::function<double()> timeOfDay, std::function<int32_t()> date)
+    : timeOfDay_(std::move(timeOfDay)), date_(std::move(date)) {}
 
 void TimeSeededRandom::reseed() {
-    double t = timeOfDay_();
-    if (seeded_ && t == lastSeed_) return;  // same tick: keep going rather than repeat
+    const double t = timeOfDay_();
+    const int32_t day = date_ ? date_() : 0;
+    // Same tick of the same day: keep going rather than repeat.
+    if (seeded_ && t == lastSeed_ && day == lastDay_) return;
     seeded_ = true;
     lastSeed_ = t;
-    state_ = std::bit_cast<uint64_t>(t) ^ 0x9E3779B97F4A7C15ull;
+    lastDay_ = day;
+    state_ = std::bit_cast<uint64_t>(t) ^ 0x9E3779B97F4A7C15ull ^
+             (static_cast<uint64_t>(static_cast<uint32_t>(day)) * 0xD1B54A32D192ED03ull);
 }
 
 // splitmix64: small, fast and uniform enough for a game's draws.

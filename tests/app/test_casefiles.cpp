@@ -1,10 +1,16 @@
 // Case and cord files by bytes, their names, and reading them back through the file layer.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <filesystem>
 #include <vector>
 
 #include "app/casefiles.h"
 #include "app/casegenerator.h"
+#include "platform/Cpu.h"
+#include "platform/Dos.h"
+#include "platform/Machine.h"
+#include "platform/pc.h"
 #include "testlayouts.h"
 #include "tests/support/TestWorld.h"
 
@@ -132,6 +138,38 @@ TEST_F(CaseFileOnDisk, RoundTripThroughTheFileLayer) {
     layout.cells.at(3, 4) = 0.5f;
     gh::writeTextFile("cord1.mas", gh::cordFileBytes(layout.cells));
     EXPECT_EQ(gh::readCordFile("cord1.mas").codes, layout.cells.codes);
+}
+
+TEST_F(CaseFileOnDisk, AFullDiskLeavesTheOldFileWholeAndNoSideFile) {
+    put("case1.mas", "yesterday\r\n");
+    pcm().dos().injectHostError(ENOSPC);
+    try {
+        gh::writeTextFile("case1.mas", gh::caseFileBytes(sampleCase(12)));
+        ADD_FAILURE() << "written";
+    } catch (const pc::FileError& e) {
+        EXPECT_EQ(std::string(e.what()), "Disk full: case1.$$$");
+    }
+    EXPECT_EQ(get("case1.mas"), "yesterday\r\n");
+    EXPECT_FALSE(std::filesystem::exists(file("case1.$$$")));
+}
+
+TEST_F(CaseFileOnDisk, TheDeletionTakesItsMarkerLast) {
+    // Stopped at any point, the deletion leaves case1.mas for the next run to start again from.
+    for (const char* name : {"CASE1.MAS", "case1.1", "case2.mas", "case1.12", "case2.12"})
+        put(name, "x");
+    std::vector<std::string> deleted;
+    pc::FarPtr dos = pc::getVector(0x21);
+    pc::setVector(
+        0x21, pc::registerHandler("delete spy", [&deleted, dos](pc::Regs& r) {
+            if (r.ah() == 0x41)
+                deleted.emplace_back(reinterpret_cast<const char*>(pc::memoryAt(r.ds, r.dx)));
+            pc::callFar(dos, r);
+        }));
+    gh::deleteMatching("case*.*", "case1.mas");
+    pc::setVector(0x21, dos);
+    ASSERT_EQ(deleted.size(), 5u);
+    EXPECT_EQ(deleted.back(), "CASE1.MAS");
+    EXPECT_TRUE(std::filesystem::is_empty(dir_));
 }
 
 TEST_F(CaseFileOnDisk, ShortFilesAreInputPastEnd) {

@@ -152,6 +152,19 @@ TEST(CaseGenerator, ReseedInTheSameTickContinuesTheSequence) {
     EXPECT_NE(gh::cordFileBytes(oneMap), gh::cordFileBytes(a.cells));
 }
 
+TEST(CaseGenerator, TheSameMomentOnAnotherDayGivesAnotherCase) {
+    // A nightly job starting at 03:00:00.000 (and a tick later) on four dates.
+    std::set<std::string> cases;
+    for (double clock : {10800.0, 10800.055})
+        for (int32_t day : {20260301, 20260302, 20260303, 20270301}) {
+            Layout layout = testlayouts::gridMansion();
+            lk::TimeSeededRandom random([clock] { return clock; }, [day] { return day; });
+            cases.insert(gh::caseFileBytes(gh::GenerateCase(layout, random)) +
+                         gh::cordFileBytes(layout.cells));
+        }
+    EXPECT_EQ(cases.size(), 8u);
+}
+
 // Draws from a time-seeded source, with some draws laid down in advance: `afterReseed[k]` holds
 // the values the draws right after reseed k + 1 take.
 class ScriptedRandom final : public lk::RandomSource {

@@ -79,14 +79,15 @@ class Upgrade : public testworld::TestWorld {
 
 TEST_F(Upgrade, TodaysPlayersGetTheirCopies) {
     writeGame("10", "2");
-    // Every file the run creates, in order, seen on int 21h.
+    // Every file the run puts in place, in order, seen on int 21h: each is written under a side
+    // name and renamed to its own.
     std::vector<std::string> created;
     build(pc::Adapter::Vga, "GAME.CFG LOCAL2");
     pc::FarPtr dos = pc::getVector(0x21);
     pc::setVector(
-        0x21, pc::registerHandler("create spy", [&created, dos](pc::Regs& r) {
-            if (r.ah() == 0x3C)
-                created.emplace_back(reinterpret_cast<const char*>(pc::memoryAt(r.ds, r.dx)));
+        0x21, pc::registerHandler("rename spy", [&created, dos](pc::Regs& r) {
+            if (r.ah() == 0x56)
+                created.emplace_back(reinterpret_cast<const char*>(pc::memoryAt(r.es, r.di)));
             pc::callFar(dos, r);
         }));
     int code = -1;

@@ -147,7 +147,7 @@ TEST_F(HeadlessRun, MakesTheDaysCasesAndTodaysCopies) {
     const std::string users = readFile(dir_ / "user.mdr");
     const std::string old = before_["user.mdr"];
     ASSERT_EQ(users.size(), old.size());
-    std::set<std::string> expected;
+    std::set<std::string> expected{"ghupgrd.lck"};  // the run's lock, left empty
     for (auto& [name, bytes] : before_) expected.insert(name);
     for (int d = 1; d <= 5; ++d) {
         std::string n = std::to_string(d);

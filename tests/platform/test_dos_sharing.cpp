@@ -246,7 +246,7 @@ TEST_F(DosSharingTest, AnotherNodesOpenFileCannotBeReplacedOrDeleted) {
     EXPECT_EQ(dos::remove("case1.mas"), 0);
 }
 
-TEST_F(DosSharingTest, TheFileLayerReportsAViolationAsPermissionDenied) {
+TEST_F(DosSharingTest, TheFileLayerReportsAViolationAsAFileInUse) {
     put("user.mdr", "");
     hold("user.mdr", dos::kReadOnly | dos::kDenyWrite);
     int f = pc::files::freeFile();
@@ -258,7 +258,7 @@ TEST_F(DosSharingTest, TheFileLayerReportsAViolationAsPermissionDenied) {
             pc::files::open(f, "user.mdr", mode, pc::FileShare::DenyNone, 101);
             ADD_FAILURE() << "opened for writing while another node denies writing";
         } catch (const pc::FileError& e) {
-            EXPECT_EQ(e.message(), "Permission denied");
+            EXPECT_EQ(e.message(), "File in use by another program");
             EXPECT_EQ(e.fileName(), "user.mdr");
         }
     }

@@ -91,6 +91,7 @@ TEST_F(CopyFileTest, OpensTheSourceDenyWriteAndPutsTheCriticalErrorHandlerBack) 
 TEST_F(CopyFileTest, AShortWriteLeavesNoPartialCopy) {
     // The process may write no file past 3000 bytes: the second block comes up short.
     put("source.dat", bytesOfLength(5000));
+    put("old.dat", "yesterday's copy");
     struct sigaction ignore {
     }, old{};
     ignore.sa_handler = SIG_IGN;
@@ -101,11 +102,19 @@ TEST_F(CopyFileTest, AShortWriteLeavesNoPartialCopy) {
     small.rlim_cur = 3000;
     setrlimit(RLIMIT_FSIZE, &small);
     int result = lk::CopyFile("source.dat", "target.dat");
+    uint16_t err = 0;
+    int overOld = lk::CopyFile("source.dat", "old.dat", err);
     setrlimit(RLIMIT_FSIZE, &saved);
     sigaction(SIGXFSZ, &old, nullptr);
     EXPECT_EQ(result, 1);
     EXPECT_FALSE(fs::exists(file("target.dat")));
     EXPECT_EQ(get("source.dat"), bytesOfLength(5000));
+    // A copy over an older one leaves the older one whole, and no side file.
+    EXPECT_EQ(overOld, 1);
+    EXPECT_EQ(err, pc::dos::kDiskFull);
+    EXPECT_EQ(get("old.dat"), "yesterday's copy");
+    EXPECT_FALSE(fs::exists(file("target.$$$")));
+    EXPECT_FALSE(fs::exists(file("old.$$$")));
 }
 
 TEST_F(CopyFileTest, LongNamesAreCutTo79Characters) {

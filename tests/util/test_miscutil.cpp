@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <set>
+#include <vector>
 
 #include "door/doorstate.h"
 #include "door/startup.h"
@@ -160,6 +161,19 @@ TEST_F(MiscUtil, RandomBetweenStaysInItsRange) {
         seen.insert(v);
     }
     EXPECT_EQ(seen.size(), 7u);
+}
+
+TEST_F(MiscUtil, RandomBetweenInOneTickGoesOnAndANewDayDrawsAnew) {
+    // Five calls inside one clock tick continue one sequence instead of repeating its start.
+    clock().set({2026, 3, 1}, 3, 0, 0, 0);
+    std::vector<float> firstNight;
+    for (int i = 0; i < 5; ++i) firstNight.push_back(lk::RandomBetween(0, 1000000));
+    EXPECT_GT(std::set<float>(firstNight.begin(), firstNight.end()).size(), 1u);
+    // The same moment of the next night starts somewhere else.
+    clock().set({2026, 3, 2}, 3, 0, 0, 0);
+    std::vector<float> nextNight;
+    for (int i = 0; i < 5; ++i) nextNight.push_back(lk::RandomBetween(0, 1000000));
+    EXPECT_NE(firstNight, nextNight);
 }
 
 TEST(AnsiMusic, NotesLengthsAndModes) {
