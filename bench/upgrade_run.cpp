@@ -1,15 +1,30 @@
-// The whole maintenance run on a board of 10,000 players (the first argument), 5,000 of whom
-// played today, with 9 cases a day: 90,000 players' copies (case and cord files) with the day's
-// dates. Against it, a plain C++ copier that removes yesterday's copies and makes the same copies
-// with the same dates. The goal: the run takes at most 1.5 times the copier's time. The second
-// argument puts yesterday's cases and copies on the board first, as a board has them every night
-// but the first: the run then deletes them all ("case*.*", "cord*.*") before it makes the new.
+// The whole maintenance run on a board of N players, half of whom played today, with 9 cases a
+// day: 9 * N copies (case and cord files) with the day's dates. Against it, the floor: a bare C
+// copier making the same copies in the same order on relative names in the game directory, in
+// two forms:
+//  - BareCopier: open, fstat, open(O_CREAT | O_TRUNC), read, write, read, futimens, close, close;
+//  - SafeCopier: the same, written under a side name and renamed into place after the close, as
+//    every copy the run makes must be (a kill leaves the old copy or the new one, never a part).
+// The goal is measured against SafeCopier, the floor of what the run must do: the run at most
+// 1.2 times it on the first night (wall and CPU), and at most 1.2 times its CPU on the second
+// night, when yesterday's cases and copies are on the board and go first ("case*.*", "cord*.*";
+// the floors delete their copies with one unlink each). The second night's deletes are bound by
+// the disk, so its wall time hides what the run itself spends.
+//
+// Arguments: players and night (1 or 2). Boards of 1,000 and 10,000 players by default; the
+// environment's GH_BENCH_PLAYERS (say "1000,10000,100000") sets others. Run with repetitions and
+// random interleaving and compare medians (scripts/bench.sh upgrade does, and prints the ratios).
 #include <benchmark/benchmark.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,7 +33,6 @@
 #include "app/layoutfile.h"
 #include "app/userrecord.h"
 #include "door/doorstate.h"
-#include "platform/BasicFile.h"
 #include "platform/Clock.h"
 #include "platform/Machine.h"
 
@@ -27,10 +41,18 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kCases = 9;
+// The sizes of the run's own case and cord files.
+constexpr size_t kCaseBytes = 251, kCordBytes = 5896;
 
 void writeFile(const fs::path& p, const std::string& bytes) {
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out << bytes;
+    int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    for (size_t done = 0; done < bytes.size();) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0) break;
+        done += size_t(n);
+    }
+    ::close(fd);
 }
 
 // Walls round the edge, a dozen rooms of 8 by 6 in two rows, "None" after them.
@@ -51,10 +73,14 @@ gh::Layout mansion() {
     return layout;
 }
 
+std::string caseName(const char* family, int day, const std::string& ext) {
+    return family + std::to_string(day) + "." + ext;
+}
+
 // A game directory with the board; every even-numbered player played today (01-15-2026, the
-// manual clock's day). With `yesterday`, the cases and the same players' copies of the day
+// manual clock's day). On the second night the cases and the same players' copies of the day
 // before are there too.
-fs::path makeBoard(const std::string& tag, int players, bool yesterday) {
+fs::path makeBoard(const std::string& tag, int players, int night) {
     fs::path dir = fs::temp_directory_path() / ("gh-bench-" + tag + "-" + std::to_string(getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
@@ -77,28 +103,47 @@ fs::path makeBoard(const std::string& tag, int players, bool yesterday) {
         users += rec.bytes;
     }
     writeFile(dir / "user.mdr", users);
-    if (yesterday)
-        for (int d = 1; d <= kCases; ++d)
-            for (const char* family : {"case", "cord"}) {
-                const std::string bytes(family[1] == 'a' ? 250 : 5900, '1');
-                const std::string stem = family + std::to_string(d) + ".";
-                writeFile(dir / (stem + "mas"), bytes);
+    for (int d = 1; d <= kCases; ++d)
+        for (const char* family : {"case", "cord"}) {
+            const std::string bytes(family[1] == 'a' ? kCaseBytes : kCordBytes, '1');
+            // The floors copy from these; the run deletes them and writes its own.
+            writeFile(dir / caseName(family, d, "mas"), bytes);
+            if (night == 2)
                 for (int r = 2; r <= players; r += 2)
-                    writeFile(dir / (stem + std::to_string(r)), bytes);
-            }
+                    writeFile(dir / caseName(family, d, std::to_string(r)), bytes);
+        }
     return dir;
+}
+
+// Markers round the timed part in a trace of system calls (scripts/bench.sh calls counts what
+// lies between them).
+void callsBegin() {
+    ::access("gh-calls-begin", F_OK);
+}
+void callsEnd() {
+    ::access("gh-calls-end", F_OK);
+}
+
+// What each benchmark reports beside its times.
+void finish(benchmark::State& state, const fs::path& dir, int players) {
+    if (!fs::exists(dir / caseName("cord", kCases, std::to_string(players))))
+        state.SkipWithError("no copies");
+    state.counters["copies"] = players / 2 * kCases * 2;
+    std::error_code ec;
+    fs::remove_all(dir, ec);
 }
 
 void UpgradeRun(benchmark::State& state) {
     const int players = int(state.range(0));
-    fs::path dir = makeBoard("run", players, state.range(1) != 0);
+    fs::path dir = makeBoard("run", players, int(state.range(1)));
+    fs::current_path(dir);
     for (auto _ : state) {
+        callsBegin();
         pc::MachineOptions options;
         options.clock = std::make_shared<pc::ManualClock>();
         options.throwOnExit = true;
         options.workingDirectory = dir.string();
         options.commandTail = "GAME.CFG LOCAL2";
-        fs::current_path(dir);
         pc::installMachine(options);
         lk::resetDoorState();
         try {
@@ -107,52 +152,130 @@ void UpgradeRun(benchmark::State& state) {
             if (e.code != 0) state.SkipWithError("the run failed");
         }
         pc::uninstallMachine();
+        callsEnd();
     }
-    if (!fs::exists(dir / ("cord9." + std::to_string(players)))) state.SkipWithError("no copies");
-    state.counters["copies"] = players / 2 * kCases * 2;
-    fs::remove_all(dir);
+    fs::current_path(fs::temp_directory_path());
+    finish(state, dir, players);
 }
 
-// The same copies by plain C++: yesterday's removed, each made anew with the day file's date.
-void PlainCopier(benchmark::State& state) {
+// The floors, in C as a bare copier has it. Each returns false when a call failed.
+char copyBuffer[64 * 1024];
+
+bool copyBytes(int in, int out) {
+    ssize_t n;
+    while ((n = ::read(in, copyBuffer, sizeof copyBuffer)) > 0)
+        if (::write(out, copyBuffer, size_t(n)) != n) return false;
+    return n == 0;
+}
+
+bool bareCopy(const char* from, const char* to) {
+    int in = ::open(from, O_RDONLY);
+    if (in < 0) return false;
+    struct stat st;
+    int out = ::fstat(in, &st) == 0 ? ::open(to, O_WRONLY | O_CREAT | O_TRUNC, 0666) : -1;
+    bool ok = out >= 0 && copyBytes(in, out);
+    if (out >= 0) {
+        struct timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
+        ok = ::futimens(out, times) == 0 && ok;
+        ok = ::close(out) == 0 && ok;
+    }
+    ::close(in);
+    return ok;
+}
+
+bool safeCopy(const char* from, const char* to) {
+    int in = ::open(from, O_RDONLY);
+    if (in < 0) return false;
+    char side[64];
+    std::snprintf(side, sizeof side, "%s.$$$", to);
+    struct stat st;
+    int out = ::fstat(in, &st) == 0 ? ::open(side, O_WRONLY | O_CREAT | O_TRUNC, 0666) : -1;
+    bool ok = out >= 0 && copyBytes(in, out);
+    if (out >= 0) {
+        struct timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
+        ok = ::futimens(out, times) == 0 && ok;
+        ok = ::close(out) == 0 && ok;
+        ok = ok && ::rename(side, to) == 0;
+    }
+    ::close(in);
+    return ok;
+}
+
+// Yesterday's copies (every case or cord file that is not a day file), one unlink each.
+void removeCopies() {
+    DIR* d = ::opendir(".");
+    if (!d) return;
+    std::vector<std::string> old;
+    while (dirent* e = ::readdir(d))
+        if ((!std::strncmp(e->d_name, "case", 4) || !std::strncmp(e->d_name, "cord", 4)) &&
+            !std::strstr(e->d_name, ".mas"))
+            old.emplace_back(e->d_name);
+    ::closedir(d);
+    for (const std::string& name : old) ::unlink(name.c_str());
+}
+
+template <bool (*copy)(const char*, const char*)>
+void Floor(benchmark::State& state, const char* tag) {
     const int players = int(state.range(0));
-    fs::path dir = makeBoard("plain", players, state.range(1) != 0);
-    for (int d = 1; d <= kCases; ++d)
-        for (const char* family : {"case", "cord"})
-            // The sizes of the run's own: about 250 bytes a case file, 5,900 a cord file.
-            writeFile(dir / (family + std::to_string(d) + ".mas"),
-                      std::string(family[1] == 'a' ? 250 : 5900, '0'));
+    fs::path dir = makeBoard(tag, players, int(state.range(1)));
+    fs::current_path(dir);
+    // The names are made before the clock starts: the floor is the system calls alone.
+    std::vector<std::pair<std::string, std::string>> copies;
+    for (int r = 2; r <= players; r += 2)
+        for (int d = 1; d <= kCases; ++d)
+            for (const char* family : {"case", "cord"})
+                copies.emplace_back(caseName(family, d, "mas"),
+                                    caseName(family, d, std::to_string(r)));
     for (auto _ : state) {
-        std::vector<fs::path> old;
-        for (auto& e : fs::directory_iterator(dir)) {
-            std::string name = e.path().filename().string();
-            if ((name.rfind("case", 0) == 0 || name.rfind("cord", 0) == 0) &&
-                !name.ends_with(".mas"))
-                old.push_back(e.path());
-        }
-        for (const fs::path& p : old) fs::remove(p);
-        for (int r = 2; r <= players; r += 2)
-            for (int d = 1; d <= kCases; ++d)
-                for (const char* family : {"case", "cord"}) {
-                    fs::path from = dir / (family + std::to_string(d) + ".mas");
-                    fs::path to = dir / (family + std::to_string(d) + "." + std::to_string(r));
-                    fs::copy_file(from, to, fs::copy_options::overwrite_existing);
-                    fs::last_write_time(to, fs::last_write_time(from));
-                }
+        callsBegin();
+        removeCopies();
+        for (const auto& [from, to] : copies)
+            if (!copy(from.c_str(), to.c_str())) {
+                state.SkipWithError("a copy failed");
+                break;
+            }
+        callsEnd();
     }
-    state.counters["copies"] = players / 2 * kCases * 2;
-    fs::remove_all(dir);
+    fs::current_path(fs::temp_directory_path());
+    finish(state, dir, players);
 }
 
-// The board of 10,000 is the measure; 2,000 shows how the cost grows with the directory.
-void Boards(benchmark::internal::Benchmark* b) {
-    b->Unit(benchmark::kMillisecond)->Iterations(1)->ArgNames({"players", "yesterday"});
-    for (int yesterday : {0, 1})
-        for (int players : {2'000, 10'000}) b->Args({players, yesterday});
+void BareCopier(benchmark::State& state) {
+    Floor<bareCopy>(state, "bare");
 }
-BENCHMARK(UpgradeRun)->Apply(Boards);
-BENCHMARK(PlainCopier)->Apply(Boards);
+void SafeCopier(benchmark::State& state) {
+    Floor<safeCopy>(state, "safe");
+}
+
+std::vector<int64_t> boardSizes() {
+    std::vector<int64_t> sizes;
+    if (const char* env = std::getenv("GH_BENCH_PLAYERS")) {
+        std::stringstream list(env);
+        for (std::string item; std::getline(list, item, ',');)
+            if (int64_t n = std::atoll(item.c_str()); n >= 2) sizes.push_back(n);
+    }
+    if (sizes.empty()) sizes = {1'000, 10'000};
+    return sizes;
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    const std::vector<int64_t> sizes = boardSizes();
+    for (auto* bench : {benchmark::RegisterBenchmark("UpgradeRun", UpgradeRun),
+                        benchmark::RegisterBenchmark("BareCopier", BareCopier),
+                        benchmark::RegisterBenchmark("SafeCopier", SafeCopier)}) {
+        bench->Unit(benchmark::kMillisecond)
+            ->Iterations(1)
+            ->MeasureProcessCPUTime()
+            ->UseRealTime()
+            ->ArgNames({"players", "night"});
+        for (int night : {1, 2})
+            for (int64_t players : sizes) bench->Args({players, night});
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
