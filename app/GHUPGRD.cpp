@@ -5,6 +5,7 @@
 #include "app/gameconfig.h"
 #include "app/runlock.h"
 #include "app/welcomecounter.h"
+#include "comm/commport.h"
 #include "door/doorstate.h"
 #include "door/startup.h"
 #include "output/screen.h"
@@ -98,6 +99,7 @@ void RunUpgrade() {
     GenerateCases(settings.casesPerDay, random);
     RunUserPass(settings.userCount, settings.casesPerDay);
 
+    lk::flushRemote();  // everything shown reaches the caller before the port is given back
     pc::files::closeAll();
     pc::exitProcess(0);
 }

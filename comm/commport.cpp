@@ -69,28 +69,60 @@ double secondsSince(double start) {
     return now - start;
 }
 
-// Waits until at least `need` bytes fit the transmit ring; returns the room there is then. A ring
-// that makes no progress for kStalledLineSeconds counts as a lost line.
-size_t waitForRoom(int16_t port, size_t need) {
-    double stallStart = std::floor(pc::timer());
-    int lastQueued = -1;
-    for (;;) {
+// The stalled-line rule: the line makes progress while the driver hands bytes to THR or its ring
+// shrinks, which is whenever the host takes bytes (a full host holds THR busy). A line with no
+// progress for kStalledLineSeconds, the carrier still up, has no caller reading it.
+class StallWatch {
+  public:
+    explicit StallWatch(int16_t port) : port_(port), start_(std::floor(pc::timer())) {}
+
+    // The ring's fill now; `stalled` is set once the line has made no progress for too long.
+    int queued(bool& stalled) {
         int16_t sent = 0, queued = 0;
-        comTxStatus(port, sent, queued);
-        int room = kTransmitRing - std::max<int>(queued, 0);
+        comTxStatus(port_, sent, queued);
+        if (sent > 0 || queued < lastQueued_) {
+            start_ = std::floor(pc::timer());
+        }
+        lastQueued_ = queued;
+        stalled = secondsSince(start_) >= kStalledLineSeconds;
+        return std::max<int>(queued, 0);
+    }
+
+  private:
+    int16_t port_;
+    double start_;
+    int lastQueued_ = kTransmitRing + 1;
+};
+
+// Waits until at least `need` bytes fit the transmit ring; returns the room there is then. A
+// stalled line counts as a lost carrier.
+size_t waitForRoom(int16_t port, size_t need) {
+    StallWatch watch(port);
+    for (;;) {
+        bool stalled = false;
+        const int room = kTransmitRing - watch.queued(stalled);
         if (room >= static_cast<int>(need)) return static_cast<size_t>(room);
         watchCarrier();
-        if (lastQueued < 0 || queued < lastQueued) {
-            stallStart = std::floor(pc::timer());
-        } else if (secondsSince(stallStart) >= kStalledLineSeconds) {
-            carrierLost();
-        }
-        lastQueued = queued;
+        if (stalled) carrierLost();
         pc::idle();
     }
 }
 
 }  // namespace
+
+void flushRemote() {
+    if (isLocal()) return;
+    const int16_t port = portNumber();
+    StallWatch watch(port);
+    for (;;) {
+        bool stalled = false;
+        int16_t empty = 0;
+        const int queued = watch.queued(stalled);
+        comTxEmpty(port, empty);
+        if ((queued == 0 && empty != 0) || carrierPresent() == 0 || stalled) return;
+        pc::idle();
+    }
+}
 
 void openCommPort(const std::string& irqOption, const std::string& addrOption) {
     DoorState& d = door();

@@ -234,6 +234,14 @@ StatusCode comTxStatus(int16_t port, int16_t& sentSinceLast, int16_t& queued) {
     return kDone;
 }
 
+StatusCode comTxEmpty(int16_t port, int16_t& empty) {
+    int slot = 0;
+    if (StatusCode rc = lookUp(port, true, slot)) return rc;
+    const PortState& st = driver().slots[slot].state;
+    empty = st.txCount == 0 && (st.lastLsr & uart::kLsrThrEmpty) ? 1 : 0;
+    return kDone;
+}
+
 StatusCode comModemBits(int16_t port, ModemBits& bits) {
     int slot = 0;
     if (StatusCode rc = lookUp(port, true, slot)) return rc;

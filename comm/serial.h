@@ -19,6 +19,9 @@ StatusCode comSend(int16_t port, const std::string& text);
 StatusCode comReceive(int16_t port, int16_t maxCount, std::string& text);
 StatusCode comRxCount(int16_t port, int16_t& waiting);
 StatusCode comTxStatus(int16_t port, int16_t& sentSinceLast, int16_t& queued);
+// empty: 1 when the ring is empty and the UART has sent its last byte on (THR empty at the latest
+// service pass).
+StatusCode comTxEmpty(int16_t port, int16_t& empty);
 StatusCode comModemBits(int16_t port, ModemBits& bits);
 StatusCode comSetPortAddress(int16_t port, uint16_t base, int16_t irq);
 StatusCode comSetCtsFlow(int16_t port, int16_t on);

@@ -71,6 +71,7 @@ void writeBackForBbs(const std::string& bbsType) {
     if (d.portSpeed != 1) {
         const auto port = static_cast<int16_t>(std::lround(d.commPort));
         comSetCtsFlow(port, 0);
+        flushRemote();  // the goodbye reaches the caller before the port is given back
         comClose(port);
     }
     pc::files::closeAll();

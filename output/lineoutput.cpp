@@ -6,7 +6,6 @@
 #include <string>
 
 #include "comm/commport.h"
-#include "comm/serial.h"
 #include "comm/timelimits.h"
 #include "door/doorstate.h"
 #include "door/startup.h"
@@ -65,26 +64,24 @@ void EmitText(std::string_view text) {
     DrawStatusLine();
     DoorState& d = door();
     const bool toCaller = remote();
-    const auto port = static_cast<int16_t>(std::lround(d.commPort));
     const size_t length = text.size();
-    // Plain characters for the local window are gathered and written as one run: the window
-    // then moves the hardware cursor once per run instead of once per character.
+    // Plain characters are gathered and handed on as one run: the window moves the hardware
+    // cursor once per run, and the caller's run waits for room in the ring as a whole, so none is
+    // lost to a full ring however slowly the caller reads.
     std::string run;
-    auto flushRun = [&run] {
-        if (!run.empty()) {
-            LocalWrite(run, 0);
-            run.clear();
-        }
+    auto flushRun = [&] {
+        if (run.empty()) return;
+        if (d.remoteOnly == 0) LocalWrite(run, 0);
+        if (toCaller) sendRemote(run);
+        run.clear();
     };
     size_t i = 0;
     while (i < length) {
-        const char c = text[i];
-        if (c != '@') {
-            if (toCaller) comSend(port, std::string(1, c));
-            if (d.remoteOnly == 0) run += c;
-            ++i;
-            continue;
-        }
+        const size_t at = text.find('@', i);
+        const size_t plainEnd = at == std::string_view::npos ? length : at;
+        run.append(text.substr(i, plainEnd - i));
+        i = plainEnd;
+        if (i >= length) break;
         flushRun();
         const char next = i + 1 < length ? text[i + 1] : '\0';
         if (next == 'X') {

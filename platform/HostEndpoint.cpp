@@ -9,6 +9,7 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,7 +24,9 @@ namespace pc {
 
 namespace {
 
+// A power of two: the output buffer is a ring indexed by free-running counts.
 constexpr std::size_t kBufferSize = 64 * 1024;
+constexpr std::size_t kBufferMask = kBufferSize - 1;
 // Host calls are spaced out: the UART is serviced at every port access.
 constexpr auto kPumpInterval = std::chrono::microseconds(100);
 constexpr auto kModemInterval = std::chrono::milliseconds(10);
@@ -31,8 +34,9 @@ constexpr auto kModemInterval = std::chrono::milliseconds(10);
 // at once whenever the machine is about to sleep).
 constexpr std::size_t kFlushBatch = 16 * 1024;
 constexpr auto kFlushInterval = std::chrono::milliseconds(1);
-// At the end of the run, how long the caller's last bytes may take to drain.
-constexpr int kDrainMs = 2000;
+// At the end of the run the caller's last bytes drain for as long as the host keeps taking them; a
+// host that takes nothing for this long has no one reading (the door's own rule for a stalled line).
+constexpr auto kDrainIdle = std::chrono::seconds(60);
 
 struct Rate {
     uint32_t bps;
@@ -190,9 +194,17 @@ bool HostEndpoint::attach() {
 void HostEndpoint::detach() {
     if (!attached_) return;
     attached_ = false;
-    // The caller's last lines (the goodbye) go out before the line is given back.
-    for (int waited = 0; connected_ && outTail_ > outHead_ && waited < kDrainMs; waited += 50) {
+    // The caller's last lines (the goodbye) go out before the line is given back, at whatever speed
+    // the caller reads.
+    auto lastTaken = std::chrono::steady_clock::now();
+    while (connected_ && outTail_ > outHead_) {
+        const std::size_t before = outHead_;
         if (flushHost()) break;
+        const auto now = std::chrono::steady_clock::now();
+        if (outHead_ != before)
+            lastTaken = now;
+        else if (now - lastTaken >= kDrainIdle)
+            break;
         struct pollfd p {
             outFd_, POLLOUT, 0
         };
@@ -224,14 +236,20 @@ void HostEndpoint::readHost() {
     }
 }
 
-// True when everything queued has gone to the host.
+// True when everything queued has gone to the host. The ring's waiting bytes go in one call, in
+// two pieces when they wrap.
 bool HostEndpoint::flushHost() {
     while (connected_ && outHead_ < outTail_) {
-        const void* p = outBuf_.data() + outHead_;
+        const std::size_t at = outHead_ & kBufferMask;
         const std::size_t len = outTail_ - outHead_;
+        const std::size_t first = std::min(len, kBufferSize - at);
+        struct iovec pieces[2] = {{outBuf_.data() + at, first}, {outBuf_.data(), len - first}};
+        struct msghdr msg {};
+        msg.msg_iov = pieces;
+        msg.msg_iovlen = len > first ? 2 : 1;
         const bool sock = (outFd_ == inFd_ ? in_ : out_).socket;
-        const ssize_t n =
-            sock ? send(outFd_, p, len, MSG_DONTWAIT | MSG_NOSIGNAL) : write(outFd_, p, len);
+        const ssize_t n = sock ? sendmsg(outFd_, &msg, MSG_DONTWAIT | MSG_NOSIGNAL)
+                               : writev(outFd_, pieces, int(msg.msg_iovlen));
         if (n > 0) {
             outHead_ += std::size_t(n);
         } else if (n < 0 && wouldBlock(errno)) {
@@ -273,15 +291,10 @@ bool HostEndpoint::receive(uint8_t& byte) {
 
 bool HostEndpoint::transmit(uint8_t byte) {
     if (!attached_ || !connected_) return true;  // no carrier: the bytes go nowhere, as on a modem
-    if (outTail_ == outBuf_.size()) {
-        // Full: the next pump hands some to the host. Room is made once a quarter has gone, so
-        // a slow host does not cost a copy of the buffer per byte.
-        if (outHead_ < outBuf_.size() / 4) return false;
-        std::copy(outBuf_.begin() + outHead_, outBuf_.begin() + outTail_, outBuf_.begin());
-        outTail_ -= outHead_;
-        outHead_ = 0;
-    }
-    outBuf_[outTail_++] = byte;
+    // Every byte the host has taken is room again at once, so a slow caller's line moves THR (and
+    // the driver's ring behind it) as fast as the caller reads.
+    if (outTail_ - outHead_ == kBufferSize) return false;
+    outBuf_[outTail_++ & kBufferMask] = byte;
     return true;
 }
 

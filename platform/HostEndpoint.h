@@ -81,7 +81,7 @@ class HostEndpoint final : public LineEndpoint {
     std::vector<uint8_t> inBuf_;
     std::size_t inHead_ = 0, inTail_ = 0;
     std::vector<uint8_t> outBuf_;
-    std::size_t outHead_ = 0, outTail_ = 0;
+    std::size_t outHead_ = 0, outTail_ = 0;  // counts of bytes sent to the host and queued
 
     std::chrono::steady_clock::time_point nextPump_{}, nextFlush_{}, nextModemRead_{};
     ReadyFd ready_;
