@@ -35,7 +35,8 @@ constexpr auto kModemInterval = std::chrono::milliseconds(10);
 constexpr std::size_t kFlushBatch = 16 * 1024;
 constexpr auto kFlushInterval = std::chrono::milliseconds(1);
 // At the end of the run the caller's last bytes drain for as long as the host keeps taking them; a
-// host that takes nothing for this long has no one reading (the door's own rule for a stalled line).
+// host that takes nothing for this long has no one reading (the door's own rule for a stalled
+// line).
 constexpr auto kDrainIdle = std::chrono::seconds(60);
 
 struct Rate {

@@ -15,6 +15,7 @@
 
 namespace pc {
 
+class Clock;
 class Machine;
 
 // What the far end drives: the UART's modem status inputs.
@@ -101,6 +102,9 @@ class MemoryEndpoint final : public LineEndpoint {
 
     // The host takes at most this many more bytes before it is full (back-pressure) ...
     void setHostRoom(std::size_t bytes);
+    // ... or at most this many bytes a second of that clock, the way a slow caller reads: the
+    // host's room fills at that rate and holds a second's worth at most ...
+    void setHostRate(std::size_t bytesPerSecond, std::shared_ptr<Clock> clock);
     // ... or any amount (the default).
     void unlimitedHostRoom();
 
@@ -135,6 +139,10 @@ class MemoryEndpoint final : public LineEndpoint {
     std::string sent_;
     bool limited_ = false;
     std::size_t room_ = 0;
+    std::shared_ptr<Clock> rateClock_;  // set while a rate limits the host
+    std::size_t rate_ = 0;
+    int64_t rateCredit_ = 0;  // thousandths of a byte the host may take now
+    int64_t rateSince_ = 0;   // the clock's reading the credit is counted to
     ModemInputs inputs_;
     bool dtr_ = false, rts_ = false;
     LineFormat format_;

@@ -2,6 +2,7 @@
 // (CTS, DSR, RI, DCD), and can make the host slow to take output.
 #include <algorithm>
 
+#include "platform/Clock.h"
 #include "platform/LineEndpoint.h"
 
 namespace pc {
@@ -25,10 +26,20 @@ std::string MemoryEndpoint::takeSent() {
 void MemoryEndpoint::setHostRoom(std::size_t bytes) {
     limited_ = true;
     room_ = bytes;
+    rateClock_.reset();
+}
+
+void MemoryEndpoint::setHostRate(std::size_t bytesPerSecond, std::shared_ptr<Clock> clock) {
+    limited_ = false;
+    rate_ = bytesPerSecond;
+    rateCredit_ = 0;
+    rateSince_ = clock->nowMs();
+    rateClock_ = std::move(clock);
 }
 
 void MemoryEndpoint::unlimitedHostRoom() {
     limited_ = false;
+    rateClock_.reset();
 }
 
 bool MemoryEndpoint::attach() {
@@ -55,6 +66,14 @@ bool MemoryEndpoint::transmit(uint8_t byte) {
     if (limited_) {
         if (room_ == 0) return false;
         --room_;
+    }
+    if (rateClock_) {
+        const int64_t now = rateClock_->nowMs();
+        const int64_t most = int64_t(rate_) * 1000;  // a second's worth
+        rateCredit_ = std::min(most, rateCredit_ + (now - rateSince_) * int64_t(rate_));
+        rateSince_ = now;
+        if (rateCredit_ < 1000) return false;
+        rateCredit_ -= 1000;
     }
     sent_.push_back(static_cast<char>(byte));
     return true;

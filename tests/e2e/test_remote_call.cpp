@@ -2,6 +2,7 @@
 // output (a socketpair here), a DOOR.SYS written for the call, the sample game directory.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -32,13 +33,15 @@ class RemoteCall : public testworld::TestWorld {
 
     // Runs ghupgrd GAME.CFG in the game directory with the caller on stdin/stdout. `hangUp`, when
     // given, sees what the caller got so far and says when the caller drops the line.
-    Ending run(const std::function<bool(const std::string&)>& hangUp = {}, int socketBuffer = 0) {
+    Ending run(const std::function<bool(const std::string&)>& hangUp = {}, int socketBuffer = 0,
+               int readBytesPerSecond = 0) {
         return testchild::runWithCaller({.program = GHUPGRD_PATH,
                                          .argv = {"ghupgrd", "GAME.CFG"},
                                          .dir = dir_,
                                          .unsetEnv = {"GH_COM1", "GH_COM2", "GH_COM3", "GH_COM4"},
                                          .hangUp = hangUp,
-                                         .socketBuffer = socketBuffer});
+                                         .socketBuffer = socketBuffer,
+                                         .readBytesPerSecond = readBytesPerSecond});
     }
 
     // The screen the welcome counter in open.fil picks: open0.ans for 0, else open1.ans.
@@ -118,6 +121,39 @@ TEST_F(RemoteCall, TimeUpEndsThroughTheShutdown) {
     for (const auto& [n, text] : written) expected[static_cast<std::size_t>(n - 1)] = text;
     EXPECT_EQ(get("DOOR.SYS"), crlf(expected));
     EXPECT_FALSE(fs::exists(file("DOOR.SY$")));
+}
+
+TEST_F(RemoteCall, ASlowCallerGetsEveryLineOfALongWelcomeScreen) {
+    // 8,000 lines (100 KB), more than the door's ring, the line's buffer and the sockets hold, to
+    // a caller reading about 25 KB a second: every line arrives whole and in order.
+    std::string longScreen;
+    char line[32];
+    for (int i = 1; i <= 8000; ++i) {
+        std::snprintf(line, sizeof line, "%sL%04d %c%c%c%c%c\r\n", i % 100 == 0 ? "@X0B" : "", i,
+                      'a' + i % 26, 'a' + i / 26 % 26, 'A' + i % 7, 'A' + i % 11, 'A' + i % 13);
+        longScreen += line;
+    }
+    put("open0.ans", longScreen);
+    put("open1.ans", longScreen);
+    put("DOOR.SYS", crlf(doorSysLines("60")));
+
+    const Ending end = run({}, 4096, 25000);
+    EXPECT_EQ(end.signal, 0);
+    EXPECT_EQ(end.exitCode, 0) << end.err;
+    const std::string& got = end.callerGot;
+    std::size_t at = 0;
+    int intact = 0;
+    for (int i = 1; i <= 8000; ++i) {
+        std::snprintf(line, sizeof line, "L%04d %c%c%c%c%c\r\n", i, 'a' + i % 26, 'a' + i / 26 % 26,
+                      'A' + i % 7, 'A' + i % 11, 'A' + i % 13);
+        const std::size_t found = got.find(line, at);
+        if (found == std::string::npos) continue;
+        ++intact;
+        at = found;
+    }
+    EXPECT_EQ(intact, 8000);
+    EXPECT_NE(got.find("Creating today's Murder Cases:", at), std::string::npos);
+    EXPECT_EQ(end.err.find("Carrier Dropped..."), std::string::npos) << end.err;
 }
 
 TEST_F(RemoteCall, HangUpDuringALongWelcomeScreen) {

@@ -200,6 +200,44 @@ TEST(HostEndpoint, AFullHostHoldsOutputBackAndLosesNothing) {
     EXPECT_TRUE(e->transmit('z'));
 }
 
+TEST(HostEndpoint, EveryByteTheHostTakesIsRoomForTheNext) {
+    // A slow caller reads a little at a time: each byte the host took frees room for THR at once,
+    // so the driver's ring moves as fast as the caller reads, not a quarter of the buffer at a
+    // time.
+    Fds f;
+    int sv[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    f.add(sv[0]);
+    const int far = f.add(sv[1]);
+    const int small = 4096;
+    setsockopt(sv[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    setsockopt(sv[1], SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    auto e = pc::HostEndpoint::descriptors(sv[0], sv[0]);
+    ASSERT_TRUE(e->attach());
+    std::string accepted;
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 1 << 20; ++i) {
+            const char c = char('a' + (accepted.size() * 7 + size_t(round)) % 26);
+            if (!e->transmit(uint8_t(c))) break;
+            accepted += c;
+        }
+        sync(*e);
+    }
+    ASSERT_LT(accepted.size(), size_t(1 << 20)) << "the host filled up";
+    std::string got = readFar(far, 8192, *e);
+    ASSERT_EQ(got.size(), 8192u);
+    std::size_t more = 0;
+    for (int i = 0; i < 100 && more == 0; ++i) {
+        sync(*e);
+        for (; e->transmit('#'); ++more) accepted += '#';
+        if (more == 0) poll(nullptr, 0, 10);
+    }
+    EXPECT_GT(more, 0u) << "room the host made after 8 KB read";
+    EXPECT_LE(more, 8192u + 8192u);
+    got += readFar(far, accepted.size() - got.size(), *e);
+    EXPECT_EQ(got, accepted);
+}
+
 TEST(HostEndpoint, ABrokenPipeIsAHangUpNotTheEndOfTheProcess) {
     Fds f;
     int in[2], out[2];

@@ -25,7 +25,8 @@ struct Run {
     std::vector<std::string> unsetEnv;  // variables the program must not inherit
     // Sees what the caller got so far after each read; true: the caller drops the line.
     std::function<bool(const std::string&)> hangUp;
-    int socketBuffer = 0;  // above 0: the line's receive and send buffers at that size
+    int socketBuffer = 0;        // above 0: the line's receive and send buffers at that size
+    int readBytesPerSecond = 0;  // above 0: the caller reads no faster than this
 };
 
 struct Ending {
@@ -69,21 +70,31 @@ inline Ending runWithCaller(const Run& run) {
     Ending ending;
     int callerFd = line[0];
     int errFd = err[0];
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto started = std::chrono::steady_clock::now();
+    const auto deadline = started + std::chrono::seconds(60);
     char buffer[65536];
     while (callerFd >= 0 || errFd >= 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now > deadline) {
             ADD_FAILURE() << "the door did not end within a minute";
             ::kill(pid, SIGKILL);
             break;
         }
+        // A slow caller takes what its speed allows by now, and waits a little when that is none.
+        std::size_t callerMay = sizeof buffer;
+        if (run.readBytesPerSecond > 0) {
+            const double seconds = std::chrono::duration<double>(now - started).count();
+            const double allowed =
+                seconds * run.readBytesPerSecond - double(ending.callerGot.size());
+            callerMay = allowed < 1 ? 0 : std::min(sizeof buffer, std::size_t(allowed));
+        }
         std::vector<pollfd> fds;
-        if (callerFd >= 0) fds.push_back({callerFd, POLLIN, 0});
+        if (callerFd >= 0 && callerMay > 0) fds.push_back({callerFd, POLLIN, 0});
         if (errFd >= 0) fds.push_back({errFd, POLLIN, 0});
-        if (::poll(fds.data(), fds.size(), 1000) <= 0) continue;
+        if (::poll(fds.data(), fds.size(), callerMay > 0 ? 1000 : 5) <= 0) continue;
         for (const pollfd& p : fds) {
             if (!(p.revents & (POLLIN | POLLHUP | POLLERR))) continue;
-            const ssize_t n = ::read(p.fd, buffer, sizeof buffer);
+            const ssize_t n = ::read(p.fd, buffer, p.fd == errFd ? sizeof buffer : callerMay);
             std::string& into = p.fd == errFd ? ending.err : ending.callerGot;
             if (n > 0) into.append(buffer, static_cast<std::size_t>(n));
             if (n <= 0) {
