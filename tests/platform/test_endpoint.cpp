@@ -178,63 +178,63 @@ TEST(HostEndpoint, ASocketCarriesBytesBothWaysAndItsEndDropsTheCarrier) {
     e->detach();
 }
 
-TEST(HostEndpoint, AFullHostHoldsOutputBackAndLosesNothing) {
+// A caller's socket with 4 KB buffers, and the endpoint on the door's end.
+struct SmallSocketLine {
     Fds f;
-    int sv[2];
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
-    f.add(sv[0]);
-    const int far = f.add(sv[1]);
-    const int small = 4096;
-    setsockopt(sv[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
-    auto e = pc::HostEndpoint::descriptors(sv[0], sv[0]);
-    ASSERT_TRUE(e->attach());
-    std::string accepted;
-    for (int i = 0; i < 1 << 20; ++i) {
-        const char c = char(i * 31 + (i >> 9));
-        if (!e->transmit(uint8_t(c))) break;
-        accepted += c;
+    int far = -1;
+    std::shared_ptr<pc::HostEndpoint> e;
+    SmallSocketLine() {
+        int sv[2];
+        EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+        f.add(sv[0]);
+        far = f.add(sv[1]);
+        const int small = 4096;
+        setsockopt(sv[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+        e = pc::HostEndpoint::descriptors(sv[0], sv[0]);
+        EXPECT_TRUE(e->attach());
     }
+    // Transmits until the endpoint's buffer and the socket are full; what was taken.
+    std::string fill() {
+        std::string accepted;
+        for (int round = 0; round < 3; ++round) {
+            for (int i = 0; i < 1 << 20; ++i) {
+                const char c = char(accepted.size() * 31 + (accepted.size() >> 9));
+                if (!e->transmit(uint8_t(c))) break;
+                accepted += c;
+            }
+            sync(*e);
+        }
+        return accepted;
+    }
+};
+
+TEST(HostEndpoint, AFullHostHoldsOutputBackAndLosesNothing) {
+    SmallSocketLine s;
+    const std::string accepted = s.fill();
     ASSERT_LT(accepted.size(), size_t(1 << 20)) << "the host filled up";
-    EXPECT_FALSE(e->transmit('z')) << "still full: THR would stay busy";
-    EXPECT_EQ(readFar(far, accepted.size(), *e), accepted);
-    EXPECT_TRUE(e->transmit('z'));
+    EXPECT_FALSE(s.e->transmit('z')) << "still full: THR would stay busy";
+    EXPECT_EQ(readFar(s.far, accepted.size(), *s.e), accepted);
+    EXPECT_TRUE(s.e->transmit('z'));
 }
 
 TEST(HostEndpoint, EveryByteTheHostTakesIsRoomForTheNext) {
     // A slow caller reads a little at a time: each byte the host took frees room for THR at once,
     // so the driver's ring moves as fast as the caller reads, not a quarter of the buffer at a
     // time.
-    Fds f;
-    int sv[2];
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
-    f.add(sv[0]);
-    const int far = f.add(sv[1]);
-    const int small = 4096;
-    setsockopt(sv[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
-    setsockopt(sv[1], SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-    auto e = pc::HostEndpoint::descriptors(sv[0], sv[0]);
-    ASSERT_TRUE(e->attach());
-    std::string accepted;
-    for (int round = 0; round < 3; ++round) {
-        for (int i = 0; i < 1 << 20; ++i) {
-            const char c = char('a' + (accepted.size() * 7 + size_t(round)) % 26);
-            if (!e->transmit(uint8_t(c))) break;
-            accepted += c;
-        }
-        sync(*e);
-    }
+    SmallSocketLine s;
+    std::string accepted = s.fill();
     ASSERT_LT(accepted.size(), size_t(1 << 20)) << "the host filled up";
-    std::string got = readFar(far, 8192, *e);
+    std::string got = readFar(s.far, 8192, *s.e);
     ASSERT_EQ(got.size(), 8192u);
     std::size_t more = 0;
     for (int i = 0; i < 100 && more == 0; ++i) {
-        sync(*e);
-        for (; e->transmit('#'); ++more) accepted += '#';
+        sync(*s.e);
+        for (; s.e->transmit('#'); ++more) accepted += '#';
         if (more == 0) poll(nullptr, 0, 10);
     }
     EXPECT_GT(more, 0u) << "room the host made after 8 KB read";
     EXPECT_LE(more, 8192u + 8192u);
-    got += readFar(far, accepted.size() - got.size(), *e);
+    got += readFar(s.far, accepted.size() - got.size(), *s.e);
     EXPECT_EQ(got, accepted);
 }
 
