@@ -73,6 +73,13 @@ StatusCode comOpen(int16_t port, int16_t rateCode, int16_t parity, int16_t stopB
                    int16_t dataBits) {
     int slot = 0;
     if (StatusCode rc = lookUp(port, false, slot)) return rc;
+    // The lookup checked the UART where the port was when it took its slot; comSetPortAddress
+    // may have moved it since (ADDR=). No UART at the address to be opened: -9, as the lookup
+    // gives, and a port that is not open gives its slot back.
+    if (pc::inp(driver().portTable[port].base + uart::kLsr) & uart::kLsrNoUart) {
+        if (!driver().slots[slot].state.open) comReleasePort(port);
+        return kNoUart;
+    }
     uint16_t divisor = 0;
     if (!divisorForRate(rateCode, divisor)) return kBadRate;
     if (parity < 0 || parity > 4) return kBadParity;

@@ -100,6 +100,9 @@ struct DoorState {
     // The day (days since 1970-01-01) whose midnight logoffMinute counts from; 0 until the caller's
     // clock starts. It lets a call that runs past midnight keep counting down.
     int32_t callDay = 0;
+    // The UTF8 option: the caller's terminal takes UTF-8, so the line of the door's port turns
+    // the CP437 bytes into it and back.
+    bool utf8Caller = false;
 };
 
 // The one DoorState of the process.

@@ -64,6 +64,7 @@ void readDoorSysFields(DoorState& d) {
     if (port.substr(0, 4) == "COM0") {
         d.portSpeed = 1;
         d.commPort = 0;
+        noPortNamed();
     } else {
         d.portSpeed = connectSpeed;
         if (lockedPort == "Y") d.portSpeed = 19200;

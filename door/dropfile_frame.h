@@ -19,6 +19,11 @@ void readDropFile(const std::string& irqOption, const std::string& addrOption,
 std::string firstNameWithBlank(const std::string& userName);
 std::string firstNameWithoutBlank(const std::string& userName);
 
+// Called by a format whose port is COM0: (some hosts write it for a door on standard
+// input/output): the frame serves the call locally and tells the sysop why nothing reaches the
+// caller's side.
+void noPortNamed();
+
 // A line for the sysop only: light red on black in the active local window, and on stderr when
 // the machine has no terminal (so a BBS's log keeps it).
 void tellSysop(const std::string& text);

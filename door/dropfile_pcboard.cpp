@@ -85,6 +85,7 @@ void readPcb14Fields(DoorState& d) {
     if (port == '0' || port == ' ') {
         d.portSpeed = 1;
         d.commPort = 0;
+        noPortNamed();
     }
     d.userFirstName = firstNameWithoutBlank(d.userName);
 }

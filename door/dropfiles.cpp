@@ -11,6 +11,16 @@
 
 namespace lk {
 
+namespace {
+
+bool portIsCom0 = false;
+
+}  // namespace
+
+void noPortNamed() {
+    portIsCom0 = true;
+}
+
 void tellSysop(const std::string& text) {
     SetLocalColor(12, 0);
     LocalWrite(text, 1);
@@ -28,6 +38,7 @@ void readDropFile(const std::string& irqOption, const std::string& addrOption,
         tellSysop("Could not find ( " + d.dropFilePath + " )!");
         abortStart();
     }
+    portIsCom0 = false;
     try {
         readFormat(d);
         if (!std::isfinite(d.minutesAtEntry)) {
@@ -39,6 +50,7 @@ void readDropFile(const std::string& irqOption, const std::string& addrOption,
         tellSysop(fault.what());
         abortStart();
     }
+    if (portIsCom0) tellSysop("the drop file names no port (COM0:): serving the call locally");
     if (d.portSpeed != 1) openCommPort(irqOption, addrOption);
 
     int32_t day = 0, minute = 0;

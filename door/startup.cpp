@@ -1,11 +1,13 @@
 #include "door/startup.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <limits>
 
 #include "comm/serial.h"
 #include "door/doorstate.h"
+#include "door/dropfile_frame.h"
 #include "door/dropfiles.h"
 #include "door/locallogon.h"
 #include "output/localwindow.h"
@@ -58,6 +60,28 @@ bool takeWord(std::string& tail, std::string_view word) {
     size_t at = tail.find(word);
     if (at == std::string::npos) return false;
     tail.erase(at, word.size());
+    return true;
+}
+
+// DROPFILE=path, cut from the tail as typed, before anything is upper-cased or searched: the path
+// keeps its case, and no option is found inside it ("/bbs/local/door.sys" holds LOCAL). The path
+// runs to the next blank, or from a double quote to the next one (a path with blanks); the blank
+// after it goes too.
+bool takeDropFile(std::string& tail, std::string& path) {
+    const size_t at = upperAscii(tail).find("DROPFILE=");
+    if (at == std::string::npos) return false;
+    const size_t start = at + 9;
+    size_t cut = 0;
+    if (start < tail.size() && tail[start] == '"') {
+        const size_t close = tail.find('"', start + 1);
+        path = tail.substr(start + 1, close == std::string::npos ? close : close - start - 1);
+        cut = close == std::string::npos ? tail.size() : close + 1;
+    } else {
+        cut = std::min(tail.find(' ', start), tail.size());
+        path = tail.substr(start, cut - start);
+    }
+    if (cut < tail.size() && tail[cut] == ' ') ++cut;
+    tail.erase(at, cut - at);
     return true;
 }
 
@@ -167,11 +191,13 @@ void handOver(const CommandLine& line) {
 CommandLine parseCommandTail(std::string_view rawTail) {
     CommandLine line;
     size_t first = rawTail.find_first_not_of(' ');
-    std::string tail = first == std::string_view::npos ? "" : upperAscii(rawTail.substr(first));
+    std::string tail = first == std::string_view::npos ? "" : std::string(rawTail.substr(first));
     size_t blank = tail.find(' ');
     size_t p = blank == std::string::npos ? tail.size() : blank + 1;
-    line.configName = tail.substr(0, p);
+    line.configName = upperAscii(tail.substr(0, p));
     std::string rest = tail.substr(p);
+    line.dropFileGiven = takeDropFile(rest, line.dropFile);
+    rest = upperAscii(rest);
 
     line.irqOption = takeToken(rest, "IRQ=");
     line.addrOption = takeToken(rest, "ADDR=&H");
@@ -179,14 +205,29 @@ CommandLine parseCommandTail(std::string_view rawTail) {
     std::string locked = takeToken(rest, "LOCKED:");
     if (!locked.empty()) line.lockedSpeed = roundToInt32(pc::numberFromText(locked.substr(7)));
     if (takeLocal(rest)) line.bbsType = "LOCAL";
-    for (const char* type : {"LOCAL2", "PCB121", "PCB122", "DOORSYS", "RBBS", "WILDCAT"})
+    for (const char* type : {"LOCAL2", "PCB121", "PCB122", "DOORSYS", "RBBS", "WILDCAT", "DOOR32"})
         if (takeWord(rest, type)) line.bbsType = type;
+    line.utf8 = takeWord(rest, "UTF8");
     line.network = takeWord(rest, "NETWORK");
     line.leftOver = rest;
     return line;
 }
 
-std::string bbsTypeForDropFile(std::string_view path) {
+std::vector<std::string> ignoredWords(std::string_view leftOver) {
+    std::vector<std::string> words;
+    for (size_t at = leftOver.find_first_not_of(' '); at != std::string_view::npos;
+         at = leftOver.find_first_not_of(' ', at)) {
+        const size_t end = std::min(leftOver.find(' ', at), leftOver.size());
+        words.emplace_back(leftOver.substr(at, end - at));
+        at = end;
+    }
+    return words;
+}
+
+std::string bbsTypeForDropFile(std::string_view rawPath) {
+    const std::string path = upperAscii(rawPath);
+    // DOOR32.SYS before the rest: no other rule applies to it (a DORINFO directory included).
+    if (endsWith(path, "DOOR32.SYS")) return "DOOR32";
     std::string type = "PCB14";
     if (endsWith(path, "PCBOARD.SYS")) type = "PCB14";
     if (endsWith(path, "DOOR.SYS")) type = "DOORSYS";
@@ -216,10 +257,19 @@ void startDoor() {
         failStart("Configuration file ( " + line.configName + " ) not found!", false);
 
     readConfigurationLines(line.configName);
+    if (line.dropFileGiven) {
+        // A host whose placeholder came out empty: no other node's drop file is read instead.
+        if (line.dropFile.empty()) failStart("The DROPFILE= option names no drop file!", false);
+        d.dropFilePath = line.dropFile;
+    }
     d.bbsType = bbsTypeForDropFile(d.dropFilePath);
+    for (const std::string& word : ignoredWords(line.leftOver))
+        tellSysop("The command line's \"" + word +
+                  "\" is no option and no drop-file type: ignored");
 
     if (line.ps2) comUsePs2Ports();
     d.lockedSpeed = line.lockedSpeed;
+    d.utf8Caller = line.utf8;
     if (!line.bbsType.empty()) d.bbsType = line.bbsType;
     checkFileSharing(line.network);
     setDefaults();

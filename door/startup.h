@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace lk {
 
@@ -22,10 +23,17 @@ struct CommandLine {
     int32_t lockedSpeed = 0;
     std::string bbsType;  // the last type option in table order; empty when none was given
     bool network = false;
-    std::string leftOver;  // the tail once every option found is cut out
+    // DROPFILE=path: the drop file of this run in place of the configuration's line 1, the path
+    // exactly as the host wrote it (case and slashes kept); empty when the option is absent.
+    std::string dropFile;
+    bool dropFileGiven = false;  // the option was there, even naming nothing
+    bool utf8 = false;           // UTF8: the caller's terminal takes UTF-8
+    std::string leftOver;        // the tail once every option found is cut out
 };
 CommandLine parseCommandTail(std::string_view tail);
-// The BBS type that the drop file's name selects ("PCB14" when nothing matches).
+// The words of the left-over tail, each of them no option and no type (ignored, and said so).
+std::vector<std::string> ignoredWords(std::string_view leftOver);
+// The BBS type that the drop file's name selects, in any case ("PCB14" when nothing matches).
 std::string bbsTypeForDropFile(std::string_view dropFilePath);
 
 // -1 when a directory search (every attribute) finds the name, else 0; only DOS errors 2 and 18

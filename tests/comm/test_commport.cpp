@@ -84,6 +84,9 @@ TEST_F(CommPort, RefusalsEndTheStartWithTheirMessage) {
          0x0C},
         {"no UART at COM2", 2, 2400, "", "", false, "Error -9 opening comm port", 0x0C},
         {"both driver slots in use", 1, 2400, "", "", true, "Error -26 opening comm port", 0x0C},
+        // COM1's UART answers at 3F8h, but the address option moves the port where none does.
+        {"ADDR= where no UART answers", 1, 2400, "IRQ=5", "ADDR=&H2E8", false,
+         "Error -9 opening comm port", 0x0C},
         // Written in the colour that was set before.
         {"an IRQ above 15", 1, 2400, "IRQ=16", "ADDR=&H2E8", false,
          "Not able to set new IRQ and Address", 0x03},

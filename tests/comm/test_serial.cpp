@@ -159,6 +159,19 @@ TEST_F(SerialDriver, SetPortAddressTakesEffectAtTheNextOpen) {
     EXPECT_EQ(receive(10, 2), "hi");
 }
 
+// The port took its slot at 2F8h, where a UART answers; moved to 2E8h, where none does, the open
+// is refused as the lookup refuses it, and the slot is free for the next port.
+TEST_F(SerialDriver, AnOpenAtAMovedAddressWithNoUartIsRefused) {
+    fit(0x2F8, 3);
+    ASSERT_EQ(lk::comSetPortAddress(2, 0x2E8, 5), 0);
+    EXPECT_EQ(lk::comOpen(2, 2400, 0, 1, 8), -9);
+    EXPECT_EQ(lk::comClose(2), -9) << "no slot kept for the port";
+    fit(0x3E8, 4);
+    fit(0x2E8, 3);
+    ASSERT_EQ(lk::comOpen(3, 2400, 0, 1, 8), 0);
+    ASSERT_EQ(lk::comOpen(4, 2400, 0, 1, 8), 0) << "both slots free for other ports";
+}
+
 TEST_F(SerialDriver, TheInitialPortTable) {
     const std::pair<uint16_t, int16_t> expected[17] = {
         {0, 0},     {0x3F8, 4}, {0x2F8, 3}, {0x3E8, 4}, {0x2E8, 3}, {0x3F8, 4},
@@ -302,20 +315,23 @@ TEST_F(SerialDriver, StrangeArgumentsGiveStatusCodes) {
     }
 }
 
-// The base address is the configuration's to choose and is not checked once the port holds its
-// slot: whatever sits there, the driver answers with a status and the process goes on.
+// The base address is the configuration's to choose: whatever sits there, the driver answers with
+// a status and the process goes on. Where no UART answers, the open is refused (-9) even though the
+// port took its slot at an address where one did, and the port is left without a slot.
 TEST_F(SerialDriver, AnyBaseAddressGivesAStatus) {
     fit(0x2F8, 3);
-    ASSERT_EQ(lk::comSetCtsFlow(2, 1), 0);  // port 2 holds a slot from here on
     for (uint16_t base :
          {uint16_t(0), uint16_t(0xA0), uint16_t(0xFFF9), uint16_t(0xFFFF), uint16_t(0x2F8)}) {
+        ASSERT_EQ(lk::comSetPortAddress(2, 0x2F8, 3), 0);
+        ASSERT_EQ(lk::comSetCtsFlow(2, 1), 0);  // port 2 holds a slot, taken at 2F8h
         ASSERT_EQ(lk::comSetPortAddress(2, base, 7), 0);
-        EXPECT_EQ(lk::comOpen(2, 2400, 0, 1, 8), 0) << base;
+        const lk::StatusCode expected = base == 0x2F8 ? 0 : -9;
+        EXPECT_EQ(lk::comOpen(2, 2400, 0, 1, 8), expected) << base;
         std::string text;
-        EXPECT_EQ(lk::comReceive(2, 10, text), 0) << base;
-        EXPECT_EQ(lk::comSend(2, "x"), 0) << base;
+        EXPECT_EQ(lk::comReceive(2, 10, text), expected) << base;
+        EXPECT_EQ(lk::comSend(2, "x"), expected) << base;
         tick(2);
-        EXPECT_EQ(lk::comClose(2), 0) << base;
+        EXPECT_EQ(lk::comClose(2), expected) << base;
     }
     ASSERT_EQ(lk::comOpen(1, 2400, 0, 1, 8), 0);
     ASSERT_EQ(lk::comSend(1, "fine"), 0);

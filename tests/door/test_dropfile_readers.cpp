@@ -2,6 +2,7 @@
 // opens, what makes a call local, and the caller's first name.
 #include <gtest/gtest.h>
 
+#include "comm/serial.h"
 #include "door/doorstate.h"
 #include "door/dropfiles.h"
 #include "tests/door/test_dropfile_samples.h"
@@ -98,6 +99,30 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"PortWithoutAColon", {{1, "COM4"}, {2, "19200"}}, 19200, 4},
         LineCase{"ThirdPort", {{1, "COM3:"}, {2, "1200"}}, 1200, 3}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A host that hands the door its caller on standard input/output may write COM0: the call is
+// served locally, and the sysop is told once why the caller's side stays dark.
+TEST_F(DropFileReaders, Com0IsServedLocallyAndTheSysopIsTold) {
+    const std::string message = "the drop file names no port (COM0:): serving the call locally\n";
+    const struct {
+        const char* file;
+        std::string bytes;
+        std::string err;
+    } cases[] = {
+        {"DOOR.SYS", dropsamples::doorSys({{1, "COM0:"}}), message},
+        {"PCBOARD.SYS", dropsamples::pcb14().text(125, "0").bytes(), message},
+        {"DOOR.SYS", dropsamples::doorSys(), ""},
+        {"DORINFO1.DEF", dropsamples::dorinfo({{5, "0 BAUD,N,8,1"}}), ""},  // local by its speed
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        ::testing::internal::CaptureStderr();
+        start(c.file, c.bytes);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.err);
+        if (!c.err.empty()) expectLine(1, 0);
+        lk::comClose(2);
+    }
+}
 
 TEST_F(DropFileReaders, DoorSysCommaEndsTheItemButNoFieldMoves) {
     // A comma outside quotes ends the item; the rest of that line is passed over, so the next

@@ -71,6 +71,49 @@ TEST(CommandTail, NameAndOptions) {
     }
 }
 
+TEST(CommandTail, DropFileUtf8AndDoor32) {
+    struct Case {
+        const char* tail;
+        const char* dropFile;
+        bool given;
+        const char* type;
+        bool utf8;
+        std::vector<std::string> ignored;
+    };
+    const Case cases[] = {
+        // The path as typed: its case, its slashes, and no option read inside it.
+        {"GAME.CFG DROPFILE=/bbs/Local2/door32.sys", "/bbs/Local2/door32.sys", true, "", false, {}},
+        {"game.cfg dropfile=C:\\BBS\\node1\\Door.Sys local2",
+         "C:\\BBS\\node1\\Door.Sys",
+         true,
+         "LOCAL2",
+         false,
+         {}},
+        // A path with blanks, in double quotes.
+        {"GAME.CFG UTF8 DROPFILE=\"/srv/my bbs/door32.sys\" DOOR32",
+         "/srv/my bbs/door32.sys",
+         true,
+         "DOOR32",
+         true,
+         {}},
+        {"GAME.CFG DROPFILE=", "", true, "", false, {}},
+        {"GAME.CFG utf8 door32", "", false, "DOOR32", true, {}},
+        {"GAME.CFG DOORSYS DOOR32", "", false, "DOOR32", false, {}},
+        // Whatever is left once every option is cut out is named, word by word.
+        {"GAME.CFG FOO LOCAL  BAR XIRQ=7", "", false, "LOCAL", false, {"FOO", "BAR", "X"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tail);
+        const lk::CommandLine line = lk::parseCommandTail(c.tail);
+        EXPECT_EQ(line.configName, "GAME.CFG ");
+        EXPECT_EQ(line.dropFile, c.dropFile);
+        EXPECT_EQ(line.dropFileGiven, c.given);
+        EXPECT_EQ(line.bbsType, c.type);
+        EXPECT_EQ(line.utf8, c.utf8);
+        EXPECT_EQ(lk::ignoredWords(line.leftOver), c.ignored);
+    }
+}
+
 TEST(CommandTail, BbsTypeFromTheDropFileName) {
     const std::pair<const char*, const char*> cases[] = {
         {"C:\\PCB\\PCBOARD.SYS", "PCB14"},
@@ -81,6 +124,11 @@ TEST(CommandTail, BbsTypeFromTheDropFileName) {
         {"C:\\DORINFO\\DOOR.SYS", "RBBS"},
         {"C:\\BBS\\USERS.DAT", "PCB14"},
         {"", "PCB14"},
+        // Any case, as DROPFILE= gives it; DOOR32.SYS before every other rule.
+        {"/bbs/node1/door32.sys", "DOOR32"},
+        {"C:\\DORINFO\\Door32.Sys", "DOOR32"},
+        {"/bbs/node1/door.sys", "DOORSYS"},
+        {"/bbs/dorinfo2.def", "RBBS"},
     };
     for (auto [path, type] : cases) EXPECT_EQ(lk::bbsTypeForDropFile(path), type) << path;
 }
@@ -252,6 +300,39 @@ TEST_F(Startup, DropFileNameChoosesTheReader) {
         ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(lk::door().bbsType, type);
     }
+}
+
+// DROPFILE= names the drop file of this run; line 1 of the configuration is then passed over. The
+// messages name the path as the sysop gave it.
+TEST_F(Startup, DropFileOptionTakesThePlaceOfLineOne) {
+    put("GAME.CFG", kConfig);
+    std::filesystem::create_directory(file("node7"));
+    build(pc::Adapter::Vga, "GAME.CFG DROPFILE=node7/Door.Sys");
+    startupworld::Ending end = run([] { lk::startDoor(); });
+    EXPECT_EQ(end.code, 1);
+    EXPECT_EQ(lk::door().dropFilePath, "node7/Door.Sys");
+    EXPECT_EQ(lk::door().bbsType, "DOORSYS");
+    EXPECT_NE(end.err.find("Could not find ( node7/Door.Sys )!"), std::string::npos) << end.err;
+
+    // A host placeholder that came out empty reads no drop file at all, line 1's least of all.
+    put("PCBOARD.SYS", std::string(128, ' '));
+    build(pc::Adapter::Vga, "GAME.CFG DROPFILE=");
+    end = run([] { lk::startDoor(); });
+    EXPECT_EQ(end.code, 1);
+    EXPECT_NE(end.err.find("The DROPFILE= option names no drop file!"), std::string::npos)
+        << end.err;
+    EXPECT_EQ(get("PCBOARD.SYS"), std::string(128, ' '));
+}
+
+TEST_F(Startup, WordsThatAreNoOptionAreNamedAsIgnored) {
+    put("GAME.CFG", kConfig);
+    build(pc::Adapter::Vga, "GAME.CFG LOCAL2 NOTWORK foo");
+    startupworld::Ending end = run([] { lk::startDoor(); });
+    EXPECT_FALSE(end.exited);
+    EXPECT_EQ(lk::door().bbsType, "LOCAL2");
+    EXPECT_EQ(end.err,
+              "The command line's \"NOTWORK\" is no option and no drop-file type: ignored\n"
+              "The command line's \"FOO\" is no option and no drop-file type: ignored\n");
 }
 
 // File sharing: SHARE answers on int 2Fh, the DOS version on 21h/30h, the retry setting on
