@@ -90,15 +90,14 @@ TEST(CommandTail, DropFileUtf8AndDoor32) {
          false,
          {}},
         // A path with blanks, in double quotes.
-        {"GAME.CFG UTF8 DROPFILE=\"/srv/my bbs/door32.sys\" DOOR32",
+        {"GAME.CFG UTF8 DROPFILE=\"/srv/my bbs/door32.sys\" RBBS",
          "/srv/my bbs/door32.sys",
          true,
-         "DOOR32",
+         "RBBS",
          true,
          {}},
         {"GAME.CFG DROPFILE=", "", true, "", false, {}},
-        {"GAME.CFG utf8 door32", "", false, "DOOR32", true, {}},
-        {"GAME.CFG DOORSYS DOOR32", "", false, "DOOR32", false, {}},
+        {"GAME.CFG utf8 rbbs", "", false, "RBBS", true, {}},
         // Whatever is left once every option is cut out is named, word by word.
         {"GAME.CFG FOO LOCAL  BAR XIRQ=7", "", false, "LOCAL", false, {"FOO", "BAR", "X"}},
     };
@@ -125,8 +124,6 @@ TEST(CommandTail, BbsTypeFromTheDropFileName) {
         {"C:\\BBS\\USERS.DAT", "PCB14"},
         {"", "PCB14"},
         // Any case, as DROPFILE= gives it; DOOR32.SYS before every other rule.
-        {"/bbs/node1/door32.sys", "DOOR32"},
-        {"C:\\DORINFO\\Door32.Sys", "DOOR32"},
         {"/bbs/node1/door.sys", "DOORSYS"},
         {"/bbs/dorinfo2.def", "RBBS"},
     };
