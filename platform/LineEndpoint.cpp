@@ -10,7 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/HostEndpoint.h"
+#include "platform/ConfiguredLine.h"
+#include "platform/LineSpec.h"
 #include "platform/Machine.h"
 
 namespace pc {
@@ -55,6 +56,13 @@ bool parsePlace(std::string_view text, LineSetting& setting) {
     return true;
 }
 
+void sayNotALine(const std::string& line) {
+    std::fprintf(stderr,
+                 "serial line \"%s\": not stdio, fd:N, fd:IN,OUT, a device path or none, with "
+                 "options such as ,telnet or ,utf8\n",
+                 line.c_str());
+}
+
 }  // namespace
 
 std::vector<LineSetting> configuredLines(const std::function<const char*(const char*)>& getenv) {
@@ -65,7 +73,8 @@ std::vector<LineSetting> configuredLines(const std::function<const char*(const c
         s.irq = kUsualPorts[i].irq;
         const std::string var = "GH_COM" + std::to_string(i + 1);
         const char* value = getenv(var.c_str());
-        s.line = value && *value ? value : "stdio";
+        s.fromEnvironment = value && *value;
+        s.line = s.fromEnvironment ? value : "stdio";
         const std::string placeVar = var + "_AT";
         if (const char* place = getenv(placeVar.c_str()); place && *place) {
             if (!parsePlace(place, s))
@@ -78,43 +87,15 @@ std::vector<LineSetting> configuredLines(const std::function<const char*(const c
 }
 
 std::shared_ptr<LineEndpoint> makeEndpoint(Machine& machine, const std::string& line) {
-    if (line == "none") return nullptr;
-    if (line == "stdio") return HostEndpoint::standardIo(machine);
-    if (line.rfind("fd:", 0) == 0) {
-        const std::string_view rest = std::string_view(line).substr(3);
-        const auto comma = rest.find(',');
-        long in = -1, out = -1;
-        const bool ok = comma == std::string_view::npos
-                            ? parseNumber(rest, 10, in)
-                            : parseNumber(rest.substr(0, comma), 10, in) &&
-                                  parseNumber(rest.substr(comma + 1), 10, out);
-        if (ok && in >= 0 && in < 65536 && out < 65536)
-            return HostEndpoint::descriptors(int(in), int(out < 0 ? in : out));
-    } else if (!line.empty() && line[0] == '/') {
-        // A path, then options: "/dev/ttyS0,local,nocts".
-        HostEndpoint::DeviceOptions options;
-        std::string path = line;
-        bool ok = true;
-        for (auto comma = path.rfind(','); comma != std::string::npos; comma = path.rfind(',')) {
-            const std::string option = path.substr(comma + 1);
-            if (option == "local")
-                options.ignoreCarrier = true;
-            else if (option == "nocts")
-                options.ignoreCts = true;
-            else
-                ok = false;
-            path.resize(comma);
-        }
-        if (ok) return HostEndpoint::device(path, options);
-    }
-    std::fprintf(stderr, "serial line \"%s\": not stdio, fd:N, fd:IN,OUT, a device path or none\n",
-                 line.c_str());
+    if (const auto spec = parseLineSpec(line)) return makeEndpoint(machine, *spec);
+    sayNotALine(line);
     return nullptr;
 }
 
 void fitConfiguredUarts(Machine& machine) {
     std::vector<uint16_t> taken;
-    for (const LineSetting& s : configuredLines([](const char* n) { return std::getenv(n); })) {
+    const auto lines = configuredLines([](const char* n) { return std::getenv(n); });
+    for (const LineSetting& s : lines) {
         bool clash = false;
         for (uint16_t b : taken) clash = clash || b == s.base;
         if (clash) {
@@ -122,10 +103,17 @@ void fitConfiguredUarts(Machine& machine) {
                          unsigned(s.base));
             continue;
         }
-        if (auto endpoint = makeEndpoint(machine, s.line)) {
-            machine.fitUart(s.base, s.irq, std::move(endpoint));
-            taken.push_back(s.base);
+        const auto spec = parseLineSpec(s.line);
+        if (!spec) {
+            sayNotALine(s.line);
+            continue;
         }
+        if (spec->kind == LineSpec::Kind::None) continue;
+        const int comNumber = int(&s - &lines[0]) + 1;
+        machine.fitUart(
+            s.base, s.irq,
+            std::make_shared<ConfiguredLine>(machine, comNumber, *spec, s.fromEnvironment));
+        taken.push_back(s.base);
     }
 }
 

@@ -159,7 +159,8 @@ void fitConfiguredUarts(Machine& machine);
 
 // One port's configuration, as read from the environment.
 struct LineSetting {
-    std::string line;  // "stdio", "fd:N", "fd:N,M", a device path, or "none"
+    std::string line;  // "stdio", "fd:N", "fd:N,M", a device path, or "none"; options after commas
+    bool fromEnvironment = false;  // GH_COMn named it (else it is the default)
     uint16_t base = 0;
     int irq = 0;
 };
@@ -168,5 +169,14 @@ std::vector<LineSetting> configuredLines(const std::function<const char*(const c
 // The endpoint a line setting names; null for "none" or a setting that is not understood (said on
 // stderr).
 std::shared_ptr<LineEndpoint> makeEndpoint(Machine& machine, const std::string& line);
+
+// The door's own word on the line behind COM n (1-4), from its drop file: "fd:N" (an inherited
+// descriptor), with options such as ",telnet". Used only when the environment (GH_COMn) names no
+// line for that port; takes effect at the port's first access. False when the environment's
+// setting wins (so the door can say so). A port with no configured host line (a test's in-memory
+// line) keeps the line it has.
+bool assignComLine(Machine& machine, int comNumber, const std::string& line);
+// A line option ("telnet", "utf8") the door asks for on COM n, added to whatever line backs it.
+void addComLineOption(Machine& machine, int comNumber, const std::string& option);
 
 }  // namespace pc

@@ -1,0 +1,158 @@
+#include "platform/ConfiguredLine.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/HostEndpoint.h"
+#include "platform/LineFilter.h"
+#include "platform/Machine.h"
+#include "platform/TelnetFilter.h"
+#include "platform/Uart8250.h"
+#include "platform/Utf8Filter.h"
+
+namespace pc {
+
+std::shared_ptr<LineEndpoint> makeEndpoint(Machine& machine, const LineSpec& spec) {
+    std::shared_ptr<LineEndpoint> line;
+    switch (spec.kind) {
+        case LineSpec::Kind::None:
+            return nullptr;
+        case LineSpec::Kind::StandardIo:
+            line = HostEndpoint::standardIo(machine);
+            break;
+        case LineSpec::Kind::Descriptors:
+            line = HostEndpoint::descriptors(spec.inFd, spec.outFd);
+            break;
+        case LineSpec::Kind::Device:
+            line = HostEndpoint::device(spec.path,
+                                        {.ignoreCarrier = spec.local, .ignoreCts = spec.nocts});
+            break;
+    }
+    // Telnet is what the host's connection speaks, so it sits next to the host; UTF-8 is what
+    // the caller's terminal shows, so it sits next to the door.
+    if (spec.telnet)
+        line = std::make_shared<FilteredEndpoint>(line, std::make_unique<TelnetFilter>());
+    if (spec.utf8) line = std::make_shared<FilteredEndpoint>(line, std::make_unique<Utf8Filter>());
+    return line;
+}
+
+ConfiguredLine::ConfiguredLine(Machine& machine, int comNumber, LineSpec spec, bool fromEnvironment)
+    : machine_(machine),
+      comNumber_(comNumber),
+      spec_(std::move(spec)),
+      fromEnvironment_(fromEnvironment) {}
+
+bool ConfiguredLine::assign(const std::string& line) {
+    if (fromEnvironment_) return false;
+    if (line_) {
+        // The port is open already; a careful sysop would rather keep the call than switch lines
+        // under it.
+        std::fprintf(stderr, "COM%d: the line \"%s\" comes after the port was opened; not used\n",
+                     comNumber_, line.c_str());
+        return true;
+    }
+    const auto spec = parseLineSpec(line);
+    if (!spec) {
+        std::fprintf(stderr, "COM%d: line \"%s\" is not fd:N or another line setting\n", comNumber_,
+                     line.c_str());
+        understood_ = false;
+        return true;
+    }
+    // Options asked for before (a drop file's type) stay.
+    const bool telnet = spec_.telnet, utf8 = spec_.utf8;
+    spec_ = *spec;
+    spec_.telnet = spec_.telnet || telnet;
+    spec_.utf8 = spec_.utf8 || utf8;
+    understood_ = true;
+    return true;
+}
+
+void ConfiguredLine::addOption(const std::string& option) {
+    if (line_) {
+        std::fprintf(stderr,
+                     "COM%d: line option \"%s\" comes after the port was opened; not used\n",
+                     comNumber_, option.c_str());
+        return;
+    }
+    if (!addLineOption(spec_, option))
+        std::fprintf(stderr, "COM%d: \"%s\" is no line option; ignored\n", comNumber_,
+                     option.c_str());
+}
+
+bool ConfiguredLine::attach() {
+    if (!line_) {
+        if (!understood_) return false;
+        line_ = makeEndpoint(machine_, spec_);
+        if (!line_) return false;
+    }
+    return line_->attach();
+}
+
+void ConfiguredLine::detach() {
+    if (line_) line_->detach();
+}
+
+void ConfiguredLine::pump() {
+    if (line_) line_->pump();
+}
+
+bool ConfiguredLine::receive(uint8_t& byte) {
+    return line_ && line_->receive(byte);
+}
+
+bool ConfiguredLine::transmit(uint8_t byte) {
+    return !line_ || line_->transmit(byte);
+}
+
+ModemInputs ConfiguredLine::modemInputs() const {
+    return line_ ? line_->modemInputs() : ModemInputs{};
+}
+
+void ConfiguredLine::setModemOutputs(bool dtr, bool rts) {
+    if (line_) line_->setModemOutputs(dtr, rts);
+}
+
+void ConfiguredLine::setLineFormat(const LineFormat& format) {
+    if (line_) line_->setLineFormat(format);
+}
+
+void ConfiguredLine::addPollFds(std::vector<struct pollfd>& fds) {
+    if (line_) line_->addPollFds(fds);
+}
+
+void ConfiguredLine::hangUp() {
+    if (line_) line_->hangUp();
+}
+
+std::string ConfiguredLine::name() const {
+    return line_ ? line_->name() : formatLineSpec(spec_);
+}
+
+namespace {
+
+ConfiguredLine* configuredLine(Machine& machine, int comNumber) {
+    if (comNumber < 1 || comNumber > 4) return nullptr;
+    const auto lines = configuredLines([](const char* n) { return std::getenv(n); });
+    for (const LineSetting& s : lines) {
+        Uart8250* uart = machine.uartAt(s.base);
+        if (!uart) continue;
+        auto* line = dynamic_cast<ConfiguredLine*>(&uart->line());
+        if (line && line->comNumber() == comNumber) return line;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool assignComLine(Machine& machine, int comNumber, const std::string& line) {
+    ConfiguredLine* configured = configuredLine(machine, comNumber);
+    // A port with no configured host line (a test's in-memory line) keeps the line it has.
+    return !configured || configured->assign(line);
+}
+
+void addComLineOption(Machine& machine, int comNumber, const std::string& option) {
+    if (ConfiguredLine* configured = configuredLine(machine, comNumber))
+        configured->addOption(option);
+}
+
+}  // namespace pc
