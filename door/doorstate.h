@@ -55,6 +55,10 @@ struct DoorState {
     float nodeNumber = 0;
     float userRecordNumber = 0;
     float graphicsMode = 0;
+    // Set where the caller picks the graphics in this call: only then does the write-back tell
+    // the BBS graphicsMode. A program that forces ANSI for its own screens leaves it clear, and
+    // the BBS gets back the graphics its drop file gave.
+    bool callerChoseGraphics = false;
     int32_t portSpeed = 0;
     int32_t lockedSpeed = 0;
     float commPort = 0;

@@ -1,5 +1,6 @@
 // CALLINFO.BBS: the caller in text lines, the door reading the first 29; the write-back carries
-// the lines the door does not use (9, 11, 13, 14, 21, 24, and 29 onwards) as the BBS wrote them.
+// the lines the door does not use (11, and 29 onwards) as the BBS wrote them, and every text
+// field the door did not change that its field could not hold whole.
 #include "door/dropfile_frame.h"
 #include "door/dropfile_io.h"
 #include "door/dropfiles.h"
@@ -29,10 +30,10 @@ void readCallInfoFields(DoorState& d) {
     CallerRecord& c = d.caller;
 
     d.userName = f.item(1, "user name");
-    speedForCode(f.number(2, "speed code"), d.portSpeed);
+    speedForCode(f.strictNumber(2, "speed code"), d.portSpeed);
     c.city = f.whole(3, "city");
-    c.securityLevel = f.int32(4, "security level");
-    d.minutesAtEntry = static_cast<float>(f.number(5, "minutes remaining"));
+    c.securityLevel = f.strictInt32(4, "security level");
+    d.minutesAtEntry = static_cast<float>(f.strictNumber(5, "minutes remaining"));
     d.graphicsMode = f.item(6, "graphics") == "COLOR" ? 1 : 0;
     c.password = f.item(7, "password");
     d.userRecordNumber = static_cast<float>(f.number(8, "user record"));
@@ -58,7 +59,8 @@ void readCallInfoFields(DoorState& d) {
     const bool local = f.item(28, "local or remote") == "LOCAL";
     const std::string port = f.item(29, "port");
 
-    d.commPort = static_cast<float>(pc::numberFromText(characterAt(port, port.size() - 1)));
+    // The port's digit ends line 29 ("COM1"); a local call uses none.
+    d.commPort = local ? 0 : f.portDigit(29, "port", port.size() - 1);
     if (local) {
         d.portSpeed = 1;
         d.commPort = 0;
@@ -80,30 +82,33 @@ void writeBackCallInfo() {
     const CallerRecord& c = d.caller;
     const DropLines f = DropLines::read(d.dropFilePath);
     f.require(kCallInfoLines, "port");  // a file that shrank since start-up stays as it is
-    const float speedCode = static_cast<float>(f.number(2, "speed code"));
+    const float speedCode = static_cast<float>(f.strictNumber(2, "speed code"));
+    f.strictNumber(5, "minutes remaining");
 
     std::string out;
     appendLine(out, d.userName);
     out += pc::numberLine(speedCode);
-    appendLine(out, c.city);
+    appendLine(out, f.keptWhole(3, "city", c.city));
     out += pc::numberLine(static_cast<double>(c.securityLevel));
     out += pc::numberLine(minutesLeftNow());
-    appendLine(out, d.graphicsMode == 1 ? "COLOR" : "MONO");
-    appendLine(out, c.password);
+    appendLine(out, !d.callerChoseGraphics ? f.whole(6, "graphics")
+                    : d.graphicsMode == 1  ? "COLOR"
+                                           : "MONO");
+    appendLine(out, f.keptItem(7, "password", c.password));
     out += pc::numberLine(d.userRecordNumber);
     out += pc::numberLine(static_cast<double>(c.callInfoLine9));
-    appendLine(out, c.logonTime);
+    appendLine(out, f.keptItem(10, "logon time", c.logonTime));
     appendLine(out, f.whole(11, "line 11"));
-    appendLine(out, c.conferences);
+    appendLine(out, f.keptItem(12, "conferences", c.conferences));
     out += pc::numberLine(static_cast<double>(c.callInfoLine13));
     out += pc::numberLine(c.callInfoLine14);
     out += pc::numberLine(c.byteLimit);
     out += pc::numberLine(c.downloadK);
-    appendLine(out, c.homePhone);
-    appendLine(out, c.lastDateOn);
+    appendLine(out, f.keptItem(17, "home phone", c.homePhone));
+    appendLine(out, f.keptItem(18, "last date on", c.lastDateOn));
     appendLine(out, c.expertFlag == "N" ? "NOVICE" : "EXPERT");
-    appendLine(out, c.protocol);
-    appendLine(out, c.callInfoLine21);
+    appendLine(out, f.keptItem(20, "protocol", c.protocol));
+    appendLine(out, f.keptItem(21, "line 21", c.callInfoLine21));
     out += pc::numberLine(static_cast<double>(c.timesOn));
     out += pc::numberLine(static_cast<double>(c.pageLength));
     out += pc::numberLine(static_cast<double>(c.callInfoLine24));

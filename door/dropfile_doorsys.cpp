@@ -16,8 +16,9 @@ const char* yesNo(float flag) {
     return flag == -1 ? "Y" : "N";
 }
 
-// Line 20: "GR" for an ANSI caller; a plain caller by data bits, "7E" or "NG". Every graphics
-// mode but 0 counts as ANSI, so the line is always there and the lines after it never move.
+// Line 20 when the caller chose the graphics in this call (else it goes back as the BBS wrote
+// it): "GR" for an ANSI caller; a plain caller by data bits, "7E" or "NG". Every graphics mode
+// but 0 counts as ANSI, so the line is always there and the lines after it never move.
 const char* graphicsCode(const DoorState& d) {
     if (d.graphicsMode != 0) return "GR";
     return d.dataBits == 7 ? "7E" : "NG";
@@ -28,7 +29,7 @@ void readDoorSysFields(DoorState& d) {
     CallerRecord& c = d.caller;
 
     const std::string port = f.item(1, "port");
-    const int32_t connectSpeed = f.int32(2, "connect speed");
+    const int32_t connectSpeed = f.strictInt32(2, "connect speed");
     d.dataBits = static_cast<float>(f.number(3, "data bits"));
     d.nodeNumber = static_cast<float>(f.number(4, "node"));
     const std::string lockedPort = f.item(5, "port locked");
@@ -41,11 +42,11 @@ void readDoorSysFields(DoorState& d) {
     c.homePhone = f.item(12, "home phone");
     c.dataPhone = f.item(13, "data phone");
     c.password = f.item(14, "password");
-    c.securityLevel = f.int32(15, "security level");
+    c.securityLevel = f.strictInt32(15, "security level");
     c.timesOn = f.int16(16, "times on");
     c.lastDateOn = f.item(17, "last date on");
     f.number(18, "seconds remaining");
-    d.minutesAtEntry = static_cast<float>(f.number(19, "minutes remaining"));
+    d.minutesAtEntry = static_cast<float>(f.strictNumber(19, "minutes remaining"));
     d.graphicsMode = f.item(20, "graphics") == "GR" ? 1 : 0;
     c.pageLength = f.int16(21, "page length");
     c.expertFlag = f.item(22, "expert flag");
@@ -60,7 +61,7 @@ void readDoorSysFields(DoorState& d) {
     c.byteLimit = f.number(31, "download limit");
 
     // COM0 is a local call whatever the speeds say; "Y" on line 5 locks a remote port at 19200.
-    d.commPort = static_cast<float>(pc::numberFromText(characterAt(port, 3)));
+    d.commPort = f.portDigit(1, "port", 3);
     if (port.substr(0, 4) == "COM0") {
         d.portSpeed = 1;
         d.commPort = 0;
@@ -84,7 +85,8 @@ void writeBackDoorSys() {
     const DropLines f = DropLines::read(d.dropFilePath);
     f.require(kDoorSysLines, "download limit");  // a file that shrank since start-up stays as it is
     const std::string port = f.item(1, "port");
-    const int32_t connectSpeed = f.int32(2, "connect speed");
+    f.portDigit(1, "port", 3);
+    const int32_t connectSpeed = f.strictInt32(2, "connect speed");
     d.dataBits = static_cast<float>(f.number(3, "data bits"));
     const std::string lockedPort = f.item(5, "port locked");
     const float minutes = minutesLeftNow();
@@ -100,23 +102,23 @@ void writeBackDoorSys() {
     appendLine(out, yesNo(d.pageBell));
     appendLine(out, yesNo(d.callerAlarm));
     appendLine(out, d.userName);
-    appendLine(out, c.city);
-    appendLine(out, c.homePhone);
-    appendLine(out, c.dataPhone);
-    appendLine(out, c.password);
+    appendLine(out, f.keptWhole(11, "city", c.city));
+    appendLine(out, f.keptItem(12, "home phone", c.homePhone));
+    appendLine(out, f.keptItem(13, "data phone", c.dataPhone));
+    appendLine(out, f.keptItem(14, "password", c.password));
     out += pc::numberLine(static_cast<double>(c.securityLevel));
     out += pc::numberLine(static_cast<double>(c.timesOn));
-    appendLine(out, c.lastDateOn);
+    appendLine(out, f.keptItem(17, "last date on", c.lastDateOn));
     out += pc::numberLine(minutes * 60);
     out += pc::numberLine(minutes);
-    appendLine(out, graphicsCode(d));
+    appendLine(out, d.callerChoseGraphics ? graphicsCode(d) : f.whole(20, "graphics"));
     out += pc::numberLine(static_cast<double>(c.pageLength));
-    appendLine(out, c.expertFlag);
-    appendLine(out, c.conferences);
+    appendLine(out, f.keptItem(22, "expert flag", c.expertFlag));
+    appendLine(out, f.keptItem(23, "conferences", c.conferences));
     out += pc::numberLine(static_cast<double>(c.conferenceNumber));
-    appendLine(out, c.expirationDate);
+    appendLine(out, f.keptItem(25, "expiration date", c.expirationDate));
     out += pc::numberLine(d.userRecordNumber);
-    appendLine(out, c.protocol);
+    appendLine(out, f.keptItem(27, "protocol", c.protocol));
     out += pc::numberLine(static_cast<double>(c.uploadCount));
     out += pc::numberLine(static_cast<double>(c.downloadCount));
     out += pc::numberLine(c.downloadK);

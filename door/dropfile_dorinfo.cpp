@@ -33,24 +33,23 @@ void readDorinfoFields(DoorState& d) {
     const DropLines f = DropLines::read(d.dropFilePath);
     CallerRecord& c = d.caller;
 
-    const std::string& port = f.whole(4, "port");
     const std::string& settings = f.whole(5, "speed and line settings");
     const std::size_t blank = settings.find(' ');
     if (blank == std::string::npos) {
         throw DropFileFault("Drop file ( " + d.dropFilePath +
                             " ) line 5 (speed and line settings) holds no blank after the speed");
     }
-    d.commPort = static_cast<float>(pc::numberFromText(characterAt(port, 3)));
-    d.portSpeed = toInt32(pc::numberFromText(settings.substr(0, blank)), d.dropFilePath,
-                          "line 5 (speed and line settings)");
+    d.portSpeed = f.strictInt32(5, "speed and line settings");
+    // The port's digit follows "COM" ("COM1"); a local call (0 BAUD) uses none.
+    d.commPort = d.portSpeed == 0 ? 0 : f.portDigit(4, "port", 3);
     d.dataBits = dataBitsOf(settings, blank);
     f.number(6, "not used");
     d.userFirstName = f.whole(7, "first name");
     const std::string& lastName = f.whole(8, "last name");
     c.city = f.whole(9, "city");
     d.graphicsMode = static_cast<float>(f.number(10, "graphics"));
-    c.securityLevel = f.int32(11, "security level");
-    d.minutesAtEntry = static_cast<float>(f.number(12, "minutes remaining"));
+    c.securityLevel = f.strictInt32(11, "security level");
+    d.minutesAtEntry = static_cast<float>(f.strictNumber(12, "minutes remaining"));
 
     d.userName = d.userFirstName + " " + lastName;
     if (d.portSpeed == 0) {  // 0 BAUD: a local call
@@ -73,14 +72,15 @@ void writeBackDorinfo() {
     const DropLines f = DropLines::read(d.dropFilePath);
     f.require(kDorinfoLines, "minutes remaining");  // a file that shrank since start-up stays
     d.userFirstName = f.whole(7, "first name");
-    d.graphicsMode = static_cast<float>(f.number(10, "graphics"));
+    // The graphics the file gave, unless the caller chose others in this call.
+    if (!d.callerChoseGraphics) d.graphicsMode = static_cast<float>(f.number(10, "graphics"));
 
     std::string out;
     for (int n = 1; n <= 5; ++n) appendLine(out, f.whole(n, "kept"));
     out += pc::numberLine(static_cast<float>(f.number(6, "not used")));
     appendLine(out, d.userFirstName);
     appendLine(out, f.whole(8, "last name"));
-    appendLine(out, d.caller.city);
+    appendLine(out, f.keptWhole(9, "city", d.caller.city));
     out += pc::numberLine(d.graphicsMode);
     out += pc::numberLine(static_cast<double>(d.caller.securityLevel));
     out += pc::numberLine(minutesLeftNow());

@@ -88,6 +88,38 @@ int32_t DropLines::int32(int n, std::string_view what) const {
 
 namespace {
 
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Sign, digits with at most one point (one digit at least), then an optional E or D exponent.
+bool isNumberText(std::string_view t) {
+    std::size_t i = 0;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+    bool digits = false, point = false;
+    for (; i < t.size(); ++i) {
+        if (isDigit(t[i]))
+            digits = true;
+        else if (t[i] == '.' && !point)
+            point = true;
+        else
+            break;
+    }
+    if (!digits) return false;
+    if (i < t.size() && (t[i] == 'E' || t[i] == 'e' || t[i] == 'D' || t[i] == 'd')) {
+        ++i;
+        if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+        if (i == t.size() || !isDigit(t[i])) return false;
+        while (i < t.size() && isDigit(t[i])) ++i;
+    }
+    return i == t.size();
+}
+
+std::string_view withoutTrailingBlanks(std::string_view text) {
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    return text;
+}
+
 template <typename Int>
 Int toInteger(double value, const std::string& path, std::string_view where, const char* kind) {
     const double rounded = std::nearbyint(value);
@@ -109,6 +141,37 @@ int16_t toInt16(double value, const std::string& path, std::string_view where) {
 
 int32_t toInt32(double value, const std::string& path, std::string_view where) {
     return toInteger<int32_t>(value, path, where, "32-bit");
+}
+
+double DropLines::strictNumber(int n, std::string_view what) const {
+    std::string_view rest = skipLeading(whole(n, what));
+    rest = withoutTrailingBlanks(rest.substr(0, rest.find_first_of(" ,")));
+    if (!isNumberText(rest)) {
+        // The line is named, never shown: it may be any bytes.
+        throw DropFileFault(dropFileNamed(path_) + " " + lineName(n, what) + " is not a number");
+    }
+    return pc::numberFromText(rest);
+}
+
+int32_t DropLines::strictInt32(int n, std::string_view what) const {
+    return toInt32(strictNumber(n, what), path_, lineName(n, what));
+}
+
+float DropLines::portDigit(int n, std::string_view what, std::size_t at) const {
+    const std::string port = item(n, what);
+    if (at >= port.size() || !isDigit(port[at])) {
+        throw DropFileFault(dropFileNamed(path_) + " " + lineName(n, what) +
+                            " names no port (COM0 to COM9)");
+    }
+    return static_cast<float>(port[at] - '0');
+}
+
+std::string DropLines::keptText(const std::string& line, const std::string& asRead,
+                                const std::string& value, std::size_t width) {
+    std::string held = asRead.substr(0, width);
+    held.resize(width, ' ');
+    if (value != held) return value;  // the door changed it
+    return withoutTrailingBlanks(line) == withoutTrailingBlanks(value) ? value : line;
 }
 
 std::string readDropBytes(const std::string& path, int minimum) {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "door/FixedText.h"
 #include "util/replacefile.h"
 
 namespace lk {
@@ -42,10 +43,32 @@ class DropLines {
     double number(int n, std::string_view what) const { return numberItem(whole(n, what)); }
     int16_t int16(int n, std::string_view what) const;
     int32_t int32(int n, std::string_view what) const;
+    // A number the call cannot do without (a speed, the minutes, the security level): its item
+    // must be a number (sign, digits, point, exponent), else a DropFileFault naming the line, so
+    // a text file named by mistake is never taken for a caller.
+    double strictNumber(int n, std::string_view what) const;
+    int32_t strictInt32(int n, std::string_view what) const;
+    // A port line ("COM1:"): the digit at `at`, else a DropFileFault naming the line.
+    float portDigit(int n, std::string_view what, std::size_t at) const;
+
+    // A text field given back to the BBS: the door's value as its field holds it; but when the
+    // door left the field as read and the field could not hold the BBS's line (a value longer
+    // than the field, a line with more than its item), the BBS's line as it wrote it.
+    template <std::size_t N>
+    std::string keptItem(int n, std::string_view what, const FixedText<N>& value) const {
+        return keptText(whole(n, what), item(n, what), value.str(), N);
+    }
+    template <std::size_t N>
+    std::string keptWhole(int n, std::string_view what, const FixedText<N>& value) const {
+        return keptText(whole(n, what), whole(n, what), value.str(), N);
+    }
     // Fails unless the file has at least n lines (the first missing one is named).
     void require(int n, std::string_view what) const { whole(n, what); }
 
   private:
+    static std::string keptText(const std::string& line, const std::string& asRead,
+                                const std::string& value, std::size_t width);
+
     std::string path_;
     std::vector<std::string> lines_;
 };

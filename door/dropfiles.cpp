@@ -7,6 +7,7 @@
 #include "door/startup.h"
 #include "output/localwindow.h"
 #include "platform/BasicFile.h"
+#include "platform/FileError.h"
 #include "platform/pc.h"
 
 namespace lk {
@@ -48,6 +49,10 @@ void readDropFile(const std::string& irqOption, const std::string& addrOption,
     } catch (const DropFileFault& fault) {
         // A drop file the door cannot trust: no port opened, no door run, nothing written back.
         tellSysop(fault.what());
+        abortStart();
+    } catch (const pc::FileError& error) {
+        // One it cannot read (a FIFO, a device, no permission): the same.
+        tellSysop("Drop file ( " + d.dropFilePath + " ): " + error.message());
         abortStart();
     }
     if (portIsCom0) tellSysop("the drop file names no port (COM0:): serving the call locally");

@@ -86,6 +86,9 @@ class Dos {
         injectedErrno_ = hostErrno;
         injectedTimes_ = times;
     }
+    // A disk with room for `bytes` more bytes (negative: no limit): a write beyond them comes up
+    // short, as on a full disk.
+    void limitDiskSpace(int64_t bytes) { diskSpaceLeft_ = bytes; }
     void setVolumeLabel(std::string label) { volumeLabel_ = std::move(label); }
     int openHandleCount() const;
     // The return code of the last child, as 4Dh gives it (AH type, AL code).
@@ -195,6 +198,7 @@ class Dos {
     uint16_t sharingRetries_ = 3, sharingDelay_ = 1;
     bool shareInstalled_ = true;
     int injectedErrno_ = 0, injectedTimes_ = 0;
+    int64_t diskSpaceLeft_ = -1;
     std::string volumeLabel_;
     uint16_t childReturn_ = 0;
     uint16_t lastError_ = 0;

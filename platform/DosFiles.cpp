@@ -464,10 +464,15 @@ void Dos::writeFile(Regs& r) {
     size_t done = 0;
     for (int attempt = 0; done < buffer.size();) {
         int hostErrno = 0;
-        if (!injected(hostErrno)) {
-            ssize_t n = ::write(f->fd, buffer.data() + done, buffer.size() - done);
+        size_t room = buffer.size() - done;
+        if (diskSpaceLeft_ >= 0) room = std::min<size_t>(room, static_cast<size_t>(diskSpaceLeft_));
+        if (room == 0) {
+            hostErrno = ENOSPC;  // the test's disk is full
+        } else if (!injected(hostErrno)) {
+            ssize_t n = ::write(f->fd, buffer.data() + done, room);
             if (n > 0) {
                 done += static_cast<size_t>(n);
+                if (diskSpaceLeft_ >= 0) diskSpaceLeft_ -= n;
                 continue;
             }
             if (n < 0 && errno == EINTR) continue;

@@ -1,12 +1,18 @@
 // Each write-back by bytes against what the BBS wrote: the fields the call changed, the lines
 // carried as the BBS wrote them, and the file replaced whole.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 
 #include "door/dropfile_io.h"
 #include "door/dropfiles.h"
+#include "door/shutdown.h"
+#include "platform/Dos.h"
+#include "platform/Machine.h"
 #include "tests/door/test_dropfile_samples.h"
 #include "tests/door/test_dropfile_world.h"
 
@@ -147,6 +153,7 @@ class DoorSysLine20 : public WriteBack, public ::testing::WithParamInterface<Gra
 TEST_P(DoorSysLine20, ByGraphicsAndDataBits) {
     start("DOOR.SYS", dropsamples::doorSys({{1, "COM0:"}, {3, GetParam().dataBitsLine}}));
     d().graphicsMode = GetParam().graphicsMode;
+    d().callerChoseGraphics = true;  // as a door that lets the caller pick the graphics
     lk::writeBackDoorSys();
     const auto lines = droplines::splitCrlf(get("DOOR.SYS"));
     ASSERT_EQ(lines.size(), 31u);
@@ -267,6 +274,176 @@ TEST_F(WriteBack, ShrunkOrVanishedFileIsLeftAsItIs) {
     EXPECT_FALSE(std::filesystem::exists(file("DOOR.SYS")));
     EXPECT_FALSE(std::filesystem::exists(file("DOOR.SY$")));
 }
+
+// The whole call as the BBS meets it: start-up, the maintenance run forcing ANSI for its own
+// screens, 15 minutes on, the shutdown. What the BBS finds in its file, and the exit code.
+struct HostCase {
+    const char* name;
+    const char* dropName;  // as GAME.CFG line 1 names it
+    const char* bbsFile;   // where the BBS's own file lives
+    std::string bytes;     // what the BBS wrote
+    int exitCode;
+    std::string expected;      // the BBS's file afterwards
+    const char* message = "";  // on stderr
+    int64_t diskRoom = -1;     // bytes the disk takes during the shutdown
+};
+
+std::vector<std::string> doorSysBackLines() {
+    return {"COM0:",
+            " 9600 ",
+            " 8 ",
+            " 3 ",
+            "N",
+            "Y",
+            "N",
+            "Y",
+            "N",
+            "ALICE SMITH",
+            "Springfield, IL         ",
+            "555-123-4567 ",
+            "555-765-4321 ",
+            "SECRET      ",
+            " 110 ",
+            " 42 ",
+            "01-14-26            ",
+            " 2700 ",
+            " 45 ",
+            "GR",
+            " 24 ",
+            "Y",
+            "1" + std::string(49, ' '),
+            " 2 ",
+            "12-31-26  ",
+            " 17 ",
+            "Z    ",
+            " 5 ",
+            " 7 ",
+            " 250 ",
+            " 1000 "};
+}
+
+// DOOR.SYS as the write-back gives it after the call, with the lines a case expects changed.
+std::string doorSysBack(const Lines& changes = {}) {
+    return crlf(droplines::withChanges(doorSysBackLines(), changes));
+}
+
+std::string callInfoBack(const Lines& changes) {
+    return crlf(droplines::withChanges({"JOHN DOE",     " 3 ",           "Portland, ME            ",
+                                        " 30 ",         " 40 ",          "COLOR",
+                                        "PASSWD      ", " 12 ",          " 1 ",
+                                        "14:05",        "ELEVEN",        "4" + std::string(49, ' '),
+                                        " 0 ",          " 0 ",           " 2048 ",
+                                        " 100 ",        "207-555-0100 ", "01-10-26            ",
+                                        "EXPERT",       "Z    ",         "TWENTYONE ",
+                                        " 99 ",         " 24 ",          " 0 ",
+                                        " 3 ",          " 4 ",           " 8",
+                                        "LOCAL",        "COM1",          "LINE 30",
+                                        "LINE 31"},
+                                       changes));
+}
+
+// A text file of the shape of the host's user list, 44 lines.
+std::string passwdShaped() {
+    std::string text;
+    for (int i = 0; i < 44; ++i)
+        text += "user" + std::to_string(i) + ":x:" + std::to_string(1000 + i) + ":" +
+                std::to_string(1000 + i) + ":User " + std::to_string(i) + ":/home/user" +
+                std::to_string(i) + ":/bin/sh\n";
+    return text;
+}
+
+const std::string kLocalDoorSys = dropsamples::doorSys({{1, "COM0:"}});
+const std::string kCity25 = "Llanfair-on-the-Marshes W";  // 25 characters: real files have them
+
+class HostFiles : public WriteBack, public ::testing::WithParamInterface<HostCase> {};
+
+TEST_P(HostFiles, TheBbsFindsItsFileWholeOrAsItWas) {
+    const HostCase& c = GetParam();
+    const bool fifo = std::string(c.name) == "fifo";
+    if (std::string(c.name) == "read-only directory" && geteuid() == 0)
+        GTEST_SKIP() << "root writes in any directory";
+    std::filesystem::create_directories(file(c.bbsFile).parent_path());
+    prepare(c.dropName, "");
+    std::filesystem::remove(file(c.dropName));
+    if (fifo) {
+        ASSERT_EQ(::mkfifo(file(c.bbsFile).c_str(), 0666), 0);
+    } else {
+        put(c.bbsFile, c.bytes);
+        std::filesystem::permissions(file(c.bbsFile), std::filesystem::perms(0666));
+    }
+    if (std::string(c.dropName) != c.bbsFile)
+        std::filesystem::create_symlink(std::filesystem::relative(file(c.bbsFile), dir_),
+                                        file(c.dropName));
+    const std::filesystem::path node = file(c.bbsFile).parent_path();
+    if (std::string(c.name) == "read-only directory")
+        std::filesystem::permissions(node, std::filesystem::perms(0555));
+
+    ::testing::internal::CaptureStderr();
+    const int code = dropworld::exitCodeOf([&] {
+        lk::startDoor();
+        if (d().graphicsMode == 0) d().graphicsMode = 1;  // as the maintenance run does
+        minutesOn(15);
+        pcm().dos().limitDiskSpace(c.diskRoom);
+        driveClock(1);
+        lk::closeDoor();
+    });
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    std::filesystem::permissions(node, std::filesystem::perms(0755));
+
+    EXPECT_EQ(code, c.exitCode) << err;
+    EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    if (fifo) {
+        EXPECT_TRUE(std::filesystem::is_fifo(file(c.bbsFile)));
+    } else {
+        EXPECT_EQ(get(c.bbsFile), c.expected);
+    }
+    if (std::string(c.dropName) != c.bbsFile) {
+        EXPECT_TRUE(std::filesystem::is_symlink(file(c.dropName)));
+    }
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir_))
+        EXPECT_EQ(e.path().string().find('$'), std::string::npos) << e.path();  // no side file
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HostFiles,
+    ::testing::Values(
+        HostCase{"plain file", "DOOR.SYS", "DOOR.SYS", kLocalDoorSys, 0, doorSysBack()},
+        // Sysops link each node's drop file: the link stays, its target is replaced.
+        HostCase{"symlink", "DOOR.SYS", "bbs/node1/DOOR.SYS", kLocalDoorSys, 0, doorSysBack()},
+        // A file the door may write in a directory it may not: rewritten in place.
+        HostCase{"read-only directory", "node/DOOR.SYS", "node/DOOR.SYS", kLocalDoorSys, 0,
+                 doorSysBack()},
+        HostCase{"disk full", "DOOR.SYS", "DOOR.SYS", kLocalDoorSys, 0, kLocalDoorSys, "Disk full",
+                 100},
+        HostCase{"long city", "DOOR.SYS", "DOOR.SYS",
+                 dropsamples::doorSys({{1, "COM0:"}, {11, kCity25}}), 0,
+                 doorSysBack({{11, kCity25}})},
+        HostCase{"item line", "DOOR.SYS", "DOOR.SYS",
+                 dropsamples::doorSys({{1, "COM0:"}, {23, "1,2,3,4,5,6,7"}}), 0,
+                 doorSysBack({{23, "1,2,3,4,5,6,7"}})},
+        HostCase{"NG caller", "DOOR.SYS", "DOOR.SYS",
+                 dropsamples::doorSys({{1, "COM0:"}, {20, "NG"}}), 0, doorSysBack({{20, "NG"}})},
+        HostCase{"MONO caller", "CALLINFO.BBS", "CALLINFO.BBS",
+                 dropsamples::callInfo({{6, "MONO"}, {28, "LOCAL"}}), 0,
+                 callInfoBack({{6, "MONO"}})},
+        HostCase{"passwd-shaped file", "CALLINFO.BBS", "CALLINFO.BBS", passwdShaped(), 1,
+                 passwdShaped(), "CALLINFO.BBS ) line 2 (speed code) is not a number"},
+        HostCase{"speed not a number", "DOOR.SYS", "DOOR.SYS",
+                 dropsamples::doorSys({{1, "COM0:"}, {2, "fast"}}), 1,
+                 dropsamples::doorSys({{1, "COM0:"}, {2, "fast"}}),
+                 "line 2 (connect speed) is not a number"},
+        HostCase{"port not a port", "DOOR.SYS", "DOOR.SYS", dropsamples::doorSys({{1, "COMX:"}}), 1,
+                 dropsamples::doorSys({{1, "COMX:"}}), "line 1 (port) names no port"},
+        HostCase{"larger than any drop file", "DOOR.SYS", "DOOR.SYS",
+                 kLocalDoorSys + std::string(70000, 'x'), 1,
+                 kLocalDoorSys + std::string(70000, 'x'), "no drop file is over 65536 bytes"},
+        HostCase{"fifo", "DOOR.SYS", "DOOR.SYS", "", 1, "", "Not a regular file"}),
+    [](const ::testing::TestParamInfo<HostCase>& info) {
+        std::string name = info.param.name;
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return name;
+    });
 
 TEST(SideFileName, BesideTheDropFile) {
     EXPECT_EQ(lk::sideFileName("C:\\PCB\\PCBOARD.SYS"), "C:\\PCB\\PCBOARD.SY$");
