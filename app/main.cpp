@@ -1,12 +1,46 @@
 // ghupgrd: the maintenance run of Gravewood Hall, run as a door or from the sysop's scheduler.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <exception>
 #include <string>
+#include <string_view>
 
 #include "app/GHUPGRD.h"
 #include "platform/FileError.h"
 #include "platform/Machine.h"
 
+namespace {
+
+// The usage text, app/usage.txt, made into a string at build time; the manual page is made from
+// the same file.
+constexpr std::string_view kUsage =
+#include "ghupgrd_usage.inc"
+    ;
+
+// Prints the text and ends; a failed write (a full disk, a closed pipe) is no success.
+int printAndExit(const std::string& text) {
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
+        std::fflush(stdout) != 0) {
+        std::fprintf(stderr, "ghupgrd: cannot write to standard output: %s\n",
+                     std::strerror(errno));
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    // Only as the first argument, before the machine or the console is installed: these touch no
+    // file, no line and no terminal mode. A configuration file of any other name is unaffected.
+    if (argc > 1) {
+        const std::string_view first = argv[1];
+        if (first == "--help" || first == "-h") return printAndExit(std::string(kUsage));
+        if (first == "--version")
+            return printAndExit(std::string("ghupgrd ") + gh::kProgramVersion + "\n" +
+                                gh::kProgramTitle + ", on the Lantern Kit\n");
+    }
     pc::MachineOptions options;
     options.useTerminal = true;
     // The caller's line: the serial lines the sysop configured (standard input/output by default).
