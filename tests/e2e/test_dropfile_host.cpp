@@ -1,0 +1,90 @@
+// The built program meeting the drop files a host gives it: a node's DOOR.SYS linked to the BBS's
+// own file, a FIFO where the drop file should be, a text file named by mistake.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/support/ChildProcess.h"
+#include "tests/support/DropFileLines.h"
+#include "tests/support/SampleGame.h"
+#include "tests/support/TestWorld.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using droplines::crlf;
+using droplines::splitCrlf;
+
+class HostDropFile : public testworld::TestWorld {
+  protected:
+    void SetUp() override {
+        TestWorld::SetUp();
+        samplegame::copyInto(dir_);
+    }
+
+    testchild::Ending run(const std::string& dropName) {
+        samplegame::changeGameCfg(dir_, {{1, dropName}});
+        return testchild::runWithCaller({.program = GHUPGRD_PATH,
+                                         .argv = {"ghupgrd", "GAME.CFG"},
+                                         .dir = dir_,
+                                         .unsetEnv = {"GH_COM1", "GH_COM2", "GH_COM3", "GH_COM4"},
+                                         .hangUp = {}});
+    }
+
+    // No side file (DOOR.SY$, open.$$$, ...) anywhere in the game directory.
+    void expectNoSideFile() {
+        for (const auto& e : fs::recursive_directory_iterator(dir_))
+            EXPECT_EQ(e.path().filename().string().find('$'), std::string::npos) << e.path();
+    }
+};
+
+TEST_F(HostDropFile, ALinkedDropFileIsReplacedInTheBbssOwnDirectory) {
+    // A plain (NG) caller whose time is up: the run ends through the shutdown's write-back.
+    auto lines = samplegame::doorSysLines("0");
+    lines[19] = "NG";
+    fs::create_directories(file("bbs/node1"));
+    put("bbs/node1/DOOR.SYS", crlf(lines));
+    fs::create_symlink("bbs/node1/DOOR.SYS", file("DOOR.SYS"));
+
+    const testchild::Ending end = run("DOOR.SYS");
+    EXPECT_EQ(end.exitCode, 0) << end.err;
+    EXPECT_NE(end.callerGot.find("Closing Door"), std::string::npos);
+    EXPECT_TRUE(fs::is_symlink(file("DOOR.SYS")));
+    const auto back = splitCrlf(get("bbs/node1/DOOR.SYS"));
+    ASSERT_EQ(back.size(), 31u);
+    EXPECT_EQ(back[0], "COM1:");
+    EXPECT_EQ(back[18], " 0 ");
+    EXPECT_EQ(back[19], "NG");  // the run's own ANSI screens do not make the caller an ANSI caller
+    expectNoSideFile();
+}
+
+TEST_F(HostDropFile, AFifoWithNoWriterIsRefusedAtOnce) {
+    ASSERT_EQ(::mkfifo(file("DOOR.SYS").c_str(), 0644), 0);
+    const auto started = std::chrono::steady_clock::now();
+    const testchild::Ending end = run("DOOR.SYS");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    EXPECT_EQ(end.exitCode, 1) << end.err;
+    EXPECT_NE(end.err.find("DOOR.SYS"), std::string::npos) << end.err;
+    EXPECT_NE(end.err.find("Not a regular file"), std::string::npos) << end.err;
+    EXPECT_TRUE(fs::is_fifo(file("DOOR.SYS")));
+    EXPECT_EQ(end.callerGot, "");
+}
+
+TEST_F(HostDropFile, ATextFileNamedAsCallInfoIsLeftAsItIs) {
+    std::string text;
+    for (int i = 0; i < 44; ++i)
+        text +=
+            "user" + std::to_string(i) + ":x:" + std::to_string(1000 + i) + ":100::/home:/bin/sh\n";
+    put("CALLINFO.BBS", text);
+    const testchild::Ending end = run("CALLINFO.BBS");
+    EXPECT_EQ(end.exitCode, 1) << end.err;
+    EXPECT_NE(end.err.find("CALLINFO.BBS ) line 2 (speed code) is not a number"), std::string::npos)
+        << end.err;
+    EXPECT_EQ(get("CALLINFO.BBS"), text);
+    expectNoSideFile();
+}
+
+}  // namespace
