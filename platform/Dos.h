@@ -9,8 +9,9 @@
 // Where this DOS differs from the one it stands in for:
 //  - 41h (delete) takes wildcards, deleting every match (error 2 when none matches), as the door
 //    deletes "case*.*".
-//  - 56h (rename) replaces an existing target in one step (the file layer's safe replacement);
-//    renaming onto a directory or a file that is open is refused (5, 32).
+//  - 56h (rename) replaces an existing target in one step (the file layer's safe replacement),
+//    the new file taking the old one's host permissions; renaming onto a directory or a file
+//    that is open is refused (5, 32).
 //  - A full disk shows as a short write (AX < CX, no carry), as DOS reports it; an I/O error or a
 //    read-only file system is a critical error through int 24h.
 //  - Compatibility-mode opens: for reading they share like deny-write (other nodes may read the

@@ -598,6 +598,11 @@ void Dos::renameFile(Regs& r) {
             if (S_ISDIR(toSt.st_mode) || !(toSt.st_mode & S_IWUSR))
                 return lastError_ = kAccessDenied, r.fail(kAccessDenied);
             if (anyoneHasOpen(to)) return lastError_ = kSharingViolation, r.fail(kSharingViolation);
+            // The file that takes the old one's place keeps its access for the other programs
+            // that use it (a BBS's drop file shared by group, say).
+            if (S_ISREG(toSt.st_mode) && S_ISREG(fromSt.st_mode) &&
+                (toSt.st_mode & 07777) != (fromSt.st_mode & 07777))
+                ::chmod(from.c_str(), toSt.st_mode & 07777);
         }
     }
     if (anyoneHasOpen(from)) return lastError_ = kSharingViolation, r.fail(kSharingViolation);

@@ -48,6 +48,11 @@ TEST_F(ReplaceFileTest, ReplacesWholeUnderItsSideNameAndLeavesNoSideFile) {
     EXPECT_EQ(get("open.fil"), " 0 \r\n");
     EXPECT_EQ(names(), std::vector<std::string>{"open.fil"});
 
+    // The new file keeps the old one's access (a drop file the BBS shares by group).
+    fs::permissions(file("open.fil"), fs::perms(0660));
+    lk::replaceFile("open.fil", " 1 \r\n", {.sideName = "open.$$$"});
+    EXPECT_EQ(fs::status(file("open.fil")).permissions(), fs::perms(0660));
+
     lk::replaceFile("case1.mas", "new file");  // a name not there yet
     EXPECT_EQ(get("case1.mas"), "new file");
     EXPECT_FALSE(fs::exists(file("case1.ma$")));
