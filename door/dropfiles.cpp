@@ -8,6 +8,8 @@
 #include "output/localwindow.h"
 #include "platform/BasicFile.h"
 #include "platform/FileError.h"
+#include "platform/LineEndpoint.h"
+#include "platform/Machine.h"
 #include "platform/pc.h"
 
 namespace lk {
@@ -56,7 +58,12 @@ void readDropFile(const std::string& irqOption, const std::string& addrOption,
         abortStart();
     }
     if (portIsCom0) tellSysop("the drop file names no port (COM0:): serving the call locally");
-    if (d.portSpeed != 1) openCommPort(irqOption, addrOption);
+    if (d.portSpeed != 1) {
+        if (d.utf8Caller) {
+            pc::addComLineOption(pc::machine(), static_cast<int>(std::lround(d.commPort)), "utf8");
+        }
+        openCommPort(irqOption, addrOption);
+    }
 
     int32_t day = 0, minute = 0;
     readDayAndMinute(day, minute);

@@ -11,6 +11,8 @@ void readPcb12Drop(const std::string& irqOption, const std::string& addrOption);
 void readDoorSys(const std::string& irqOption, const std::string& addrOption);
 void readDorinfo(const std::string& irqOption, const std::string& addrOption);
 void readCallInfo(const std::string& irqOption, const std::string& addrOption);
+// DOOR32.SYS has no write-back: its hosts never read it back.
+void readDoor32(const std::string& irqOption, const std::string& addrOption);
 
 // Write-backs of the file named by dropFilePath. Each re-reads what it copies from the BBS's file
 // and replaces the file whole; a file that vanished or shrank raises DropFileFault (or

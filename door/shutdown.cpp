@@ -42,7 +42,8 @@ void writeBackForBbs(const std::string& bbsType) {
     } else if (bbsType == "RBBS") {
         writeBackDorinfo();
     }
-    // LOCAL and LOCAL2: no drop file to give back.
+    // LOCAL and LOCAL2: no drop file to give back. DOOR32: its hosts never read it back, so the
+    // BBS keeps the file as it wrote it.
 }
 
 }  // namespace

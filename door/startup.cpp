@@ -184,6 +184,8 @@ void handOver(const CommandLine& line) {
         readDorinfo(line.irqOption, line.addrOption);
     else if (type == "WILDCAT")
         readCallInfo(line.irqOption, line.addrOption);
+    else if (type == "DOOR32")
+        readDoor32(line.irqOption, line.addrOption);
 }
 
 }  // namespace
@@ -205,7 +207,7 @@ CommandLine parseCommandTail(std::string_view rawTail) {
     std::string locked = takeToken(rest, "LOCKED:");
     if (!locked.empty()) line.lockedSpeed = roundToInt32(pc::numberFromText(locked.substr(7)));
     if (takeLocal(rest)) line.bbsType = "LOCAL";
-    for (const char* type : {"LOCAL2", "PCB121", "PCB122", "DOORSYS", "RBBS", "WILDCAT"})
+    for (const char* type : {"LOCAL2", "PCB121", "PCB122", "DOORSYS", "RBBS", "WILDCAT", "DOOR32"})
         if (takeWord(rest, type)) line.bbsType = type;
     line.utf8 = takeWord(rest, "UTF8");
     line.network = takeWord(rest, "NETWORK");
@@ -226,6 +228,8 @@ std::vector<std::string> ignoredWords(std::string_view leftOver) {
 
 std::string bbsTypeForDropFile(std::string_view rawPath) {
     const std::string path = upperAscii(rawPath);
+    // DOOR32.SYS before the rest: no other rule applies to it (a DORINFO directory included).
+    if (endsWith(path, "DOOR32.SYS")) return "DOOR32";
     std::string type = "PCB14";
     if (endsWith(path, "PCBOARD.SYS")) type = "PCB14";
     if (endsWith(path, "DOOR.SYS")) type = "DOORSYS";
