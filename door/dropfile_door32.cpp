@@ -61,7 +61,8 @@ int32_t integer(const DropLines& f, int n, std::string_view what) {
     if (line.empty() || error != std::errc() || stop != end) {
         throw DropFileFault(fieldName(f, n, what) + " is not a whole number");
     }
-    if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max()) {
+    if (value < std::numeric_limits<int32_t>::min() ||
+        value > std::numeric_limits<int32_t>::max()) {
         throw DropFileFault(fieldName(f, n, what) + ": " + line + " does not fit a 32-bit number");
     }
     return static_cast<int32_t>(value);

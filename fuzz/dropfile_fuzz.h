@@ -47,12 +47,15 @@ struct Format {
     // The write-back gives the BBS the minutes left as the caller's clock counts them (whole
     // minutes, none below 0) rather than keeping the BBS's figure: all but PCB14.
     bool timeLeftWritten = true;
+    // The BBS's file is never written back (DOOR32.SYS): after the write-back step its bytes are
+    // still the BBS's.
+    bool keptAsWritten = false;
 };
 
 // What the reader made of the file: the caller, the line and the switches, every field a
 // write-back writes or keeps.
 struct Call {
-    std::string userName, userFirstName;
+    std::string userName, userFirstName, boardName;
     float portSpeed = 0, commPort = 0, dataBits = 0, graphicsMode = 0, nodeNumber = 0;
     float displayOn = 0, printerOn = 0, pageBell = 0, callerAlarm = 0, sysopNext = 0, exitToDos = 0,
           minutesAtEntry = 0, userRecordNumber = 0;
@@ -68,6 +71,7 @@ struct Call {
         Call k;
         k.userName = d.userName;
         k.userFirstName = d.userFirstName;
+        k.boardName = d.boardName;
         k.portSpeed = d.portSpeed;
         k.commPort = d.commPort;
         k.dataBits = d.dataBits;
@@ -155,6 +159,7 @@ inline std::string difference(const Call& a, const Call& b) {
     if (!sameNumber(a.field, b.field, rel)) return #field;
     GH_SAME(userName)
     GH_SAME(userFirstName)
+    GH_SAME(boardName)
     GH_NEAR(portSpeed, 0)
     GH_NEAR(commPort, 0)
     GH_NEAR(dataBits, 1e-6)
@@ -259,6 +264,7 @@ class Harness {
             if (contents(file) != bytes) fault("refused write-back changed the file", format);
             return;
         }
+        if (format.keptAsWritten && contents(file) != bytes) fault("file written back", format);
 
         // The file written back is one the reader takes, as the same call.
         if (!read(format)) fault("written-back file refused", format);

@@ -82,6 +82,7 @@ class BadDropFiles : public dropworld::DropWorld {
     }
 
     void writeBack(const std::string& bbsType) {
+        if (bbsType == "DOOR32") return;  // never written back
         if (bbsType == "DOORSYS") return lk::writeBackDoorSys();
         if (bbsType == "RBBS") return lk::writeBackDorinfo();
         if (bbsType == "WILDCAT") return lk::writeBackCallInfo();
@@ -97,6 +98,7 @@ TEST_F(BadDropFiles, ReadOrEndCleanlyAndWriteBackWhatReadsAgain) {
         {"CALLINFO.BBS", "", dropsamples::callInfo(), false},
         {"PCBOARD.SYS", "", dropsamples::pcb14().bytes(), true},
         {"PCBOARD.SYS", "PCB122", dropsamples::pcb12().bytes(), true},
+        {"DOOR32.SYS", "", droplines::crlf(droplines::door32Lines({{1, "0"}})), false},
     };
     std::mt19937 rng(20261220);
     for (const Format& f : formats) {

@@ -90,14 +90,15 @@ TEST(CommandTail, DropFileUtf8AndDoor32) {
          false,
          {}},
         // A path with blanks, in double quotes.
-        {"GAME.CFG UTF8 DROPFILE=\"/srv/my bbs/door32.sys\" RBBS",
+        {"GAME.CFG UTF8 DROPFILE=\"/srv/my bbs/door32.sys\" DOOR32",
          "/srv/my bbs/door32.sys",
          true,
-         "RBBS",
+         "DOOR32",
          true,
          {}},
         {"GAME.CFG DROPFILE=", "", true, "", false, {}},
-        {"GAME.CFG utf8 rbbs", "", false, "RBBS", true, {}},
+        {"GAME.CFG utf8 door32", "", false, "DOOR32", true, {}},
+        {"GAME.CFG DOORSYS DOOR32", "", false, "DOOR32", false, {}},
         // Whatever is left once every option is cut out is named, word by word.
         {"GAME.CFG FOO LOCAL  BAR XIRQ=7", "", false, "LOCAL", false, {"FOO", "BAR", "X"}},
     };
@@ -124,6 +125,8 @@ TEST(CommandTail, BbsTypeFromTheDropFileName) {
         {"C:\\BBS\\USERS.DAT", "PCB14"},
         {"", "PCB14"},
         // Any case, as DROPFILE= gives it; DOOR32.SYS before every other rule.
+        {"/bbs/node1/door32.sys", "DOOR32"},
+        {"C:\\DORINFO\\Door32.Sys", "DOOR32"},
         {"/bbs/node1/door.sys", "DOORSYS"},
         {"/bbs/dorinfo2.def", "RBBS"},
     };
@@ -283,10 +286,9 @@ TEST_F(Startup, WithATerminalTheMessageStaysOnTheScreen) {
 // and the type it was handed to stays behind.
 TEST_F(Startup, DropFileNameChoosesTheReader) {
     const std::pair<const char*, const char*> cases[] = {
-        {"c:\\bbs\\dorinfo1.def", "RBBS"},
-        {"C:\\WC\\CALLINFO.BBS", "WILDCAT"},
-        {"DOOR.SYS", "DOORSYS"},
-        {"C:\\BBS\\USERS.DAT", "PCB14"},
+        {"c:\\bbs\\dorinfo1.def", "RBBS"}, {"C:\\WC\\CALLINFO.BBS", "WILDCAT"},
+        {"DOOR.SYS", "DOORSYS"},           {"C:\\BBS\\USERS.DAT", "PCB14"},
+        {"door32.sys", "DOOR32"},
     };
     for (auto [dropFile, type] : cases) {
         SCOPED_TRACE(dropFile);

@@ -1,6 +1,6 @@
 #pragma once
 // Drop files as lines of text: joined with CR LF and split again, changed line by line, and the
-// DOOR.SYS caller the tests start from.
+// DOOR.SYS and DOOR32.SYS callers the tests start from.
 #include <map>
 #include <string>
 #include <vector>
@@ -69,6 +69,13 @@ inline std::vector<std::string> doorSysLines(const Lines& changes = {}) {
                         "7",
                         "250",
                         "1000"},
+                       changes);
+}
+
+// DOOR32.SYS: ALICE SMITH over telnet on descriptor 5 at 38400, ANSI, an hour left, node 3.
+inline std::vector<std::string> door32Lines(const Lines& changes = {}) {
+    return withChanges({"2", "5", "38400", "Lamplight BBS 2.1", "17", "Alice Smith", "Grave Digger",
+                        "110", "60", "1", "3"},
                        changes);
 }
 
