@@ -2,9 +2,7 @@
 // the file often named in lower case). Its line is no COM port but a descriptor the host hands
 // over (line 2): that descriptor becomes the line of COM1, the door's port. Hosts do not read the
 // file back, so there is no write-back: the BBS keeps its file as it wrote it.
-#include <charconv>
 #include <cstdint>
-#include <limits>
 #include <string>
 #include <string_view>
 
@@ -50,24 +48,6 @@ std::string text(const DropLines& f, int n, std::string_view what) {
     return std::string(trimmed(line));
 }
 
-// Every number of DOOR32.SYS is a whole decimal number, alone on its line.
-int32_t integer(const DropLines& f, int n, std::string_view what) {
-    const std::string line = text(f, n, what);
-    const char* begin = line.data();
-    const char* end = begin + line.size();
-    if (begin != end && *begin == '+') ++begin;
-    int64_t value = 0;
-    const auto [stop, error] = std::from_chars(begin, end, value);
-    if (line.empty() || error != std::errc() || stop != end) {
-        throw DropFileFault(fieldName(f, n, what) + " is not a whole number");
-    }
-    if (value < std::numeric_limits<int32_t>::min() ||
-        value > std::numeric_limits<int32_t>::max()) {
-        throw DropFileFault(fieldName(f, n, what) + ": " + line + " does not fit a 32-bit number");
-    }
-    return static_cast<int32_t>(value);
-}
-
 // Comm types 1 and 2: the host's descriptor becomes the line of the door's port, telnet on it for
 // type 2, unless the sysop's environment names another line for that port.
 void takeTheHostsLine(const DropLines& f, CommType type, int32_t handle) {
@@ -91,18 +71,18 @@ void takeTheHostsLine(const DropLines& f, CommType type, int32_t handle) {
 
 void readDoor32Fields(DoorState& d) {
     const DropLines f = DropLines::read(d.dropFilePath);
-    const int32_t type = integer(f, 1, "comm type");
-    const int32_t handle = integer(f, 2, "comm handle");
-    const int32_t rate = integer(f, 3, "baud rate");
+    const int32_t type = f.strictInt32(1, "comm type");
+    const int32_t handle = f.strictInt32(2, "comm handle");
+    const int32_t rate = f.strictInt32(3, "baud rate");
     const std::string software = text(f, 4, "BBS software");
-    d.userRecordNumber = static_cast<float>(integer(f, 5, "user record"));
+    d.userRecordNumber = static_cast<float>(f.strictInt32(5, "user record"));
     d.userName = text(f, 6, "real name");
     text(f, 7, "handle");  // the alias: the door names its callers by their real names
-    d.caller.securityLevel = integer(f, 8, "security level");
-    d.minutesAtEntry = static_cast<float>(integer(f, 9, "minutes left"));
+    d.caller.securityLevel = f.strictInt32(8, "security level");
+    d.minutesAtEntry = static_cast<float>(f.strictInt32(9, "minutes left"));
     // 0 ASCII; 1 ANSI, and Avatar, RIP and the richest graphics shown as ANSI.
-    d.graphicsMode = integer(f, 10, "emulation") == 0 ? 0 : 1;
-    d.nodeNumber = static_cast<float>(integer(f, 11, "node"));
+    d.graphicsMode = f.strictInt32(10, "emulation") == 0 ? 0 : 1;
+    d.nodeNumber = static_cast<float>(f.strictInt32(11, "node"));
     if (type != kLocal && type != kSerial && type != kTelnet) {
         throw DropFileFault(fieldName(f, 1, "comm type") + ": " + std::to_string(type) +
                             " is not 0 (local), 1 (serial) or 2 (telnet)");
