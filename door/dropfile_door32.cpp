@@ -48,8 +48,8 @@ std::string text(const DropLines& f, int n, std::string_view what) {
     return std::string(trimmed(line));
 }
 
-// Comm types 1 and 2: the host's descriptor becomes the line of the door's port, telnet on it for
-// type 2, unless the sysop's environment names another line for that port.
+// Comm types 1 and 2: the host's descriptor becomes the line of the door's port, unless the
+// sysop's environment names another line for that port; type 2 turns on telnet either way.
 void takeTheHostsLine(const DropLines& f, CommType type, int32_t handle) {
     if (handle < 0) {
         // Hosts that write -1 expect the door to connect back to them; this door does not.
@@ -64,6 +64,8 @@ void takeTheHostsLine(const DropLines& f, CommType type, int32_t handle) {
     std::string line = "fd:" + std::to_string(handle);
     if (type == kTelnet) line += ",telnet";
     if (!pc::assignComLine(pc::machine(), kDoor32Port, line)) {
+        // The sysop's GH_COM1 wins; what the host speaks is still telnet on comm type 2.
+        if (type == kTelnet) pc::addComLineOption(pc::machine(), kDoor32Port, "telnet");
         tellSysop("GH_COM1 names the line of COM1: the drop file's descriptor " +
                   std::to_string(handle) + " is not used");
     }
