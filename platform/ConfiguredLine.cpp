@@ -116,6 +116,10 @@ void ConfiguredLine::setLineFormat(const LineFormat& format) {
     if (line_) line_->setLineFormat(format);
 }
 
+void ConfiguredLine::setCtsHold(bool hold) {
+    if (line_) line_->setCtsHold(hold);
+}
+
 void ConfiguredLine::addPollFds(std::vector<struct pollfd>& fds) {
     if (line_) line_->addPollFds(fds);
 }

@@ -29,6 +29,7 @@ class ConfiguredLine final : public LineEndpoint {
     ModemInputs modemInputs() const override;
     void setModemOutputs(bool dtr, bool rts) override;
     void setLineFormat(const LineFormat& format) override;
+    void setCtsHold(bool hold) override;
     void addPollFds(std::vector<struct pollfd>& fds) override;
     void hangUp() override;
     std::string name() const override;

@@ -217,7 +217,12 @@ void Console::resumeAfterChild() {
 
 void Console::yieldDevice(int fd) {
     if (terminal_.isOpen() && terminal_.isSameDevice(fd)) {
-        restore();
+        // The terminal is the caller's: nothing more of the local screen goes to it (no last
+        // screen left standing), and its modes go back as the console found them before the line
+        // sets its own. The run goes on headless.
+        if (taken_ && !suspended_) output(painter_.release());
+        if (suspended_) hostsignals::setChildRunning(false);
+        taken_ = suspended_ = false;
         terminal_.close();
     }
     if (fd == STDIN_FILENO || sameFile(fd, STDIN_FILENO)) readStdin_ = false;

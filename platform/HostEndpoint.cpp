@@ -1,7 +1,8 @@
-// Host descriptors as a UART's line. Nothing here blocks while the door runs: descriptors are put
-// in non-blocking mode (sockets use per-call flags and keep theirs), received bytes wait in a
-// buffer until the UART takes them, and output waits in a buffer the host drains. The end of the
-// connection (EOF, a hang-up, a broken pipe) drops the carrier.
+// Host descriptors as a UART's line. Nothing here blocks while the door runs, and nothing changes
+// the flags of a descriptor the door inherited: sockets are asked per call not to block, pipes and
+// terminals are opened anew non-blocking; received bytes wait in a buffer until the UART takes
+// them, and output waits in a buffer the host drains. The end of the connection (EOF, a hang-up,
+// a broken pipe) drops the carrier.
 #include "platform/HostEndpoint.h"
 
 #include <fcntl.h>
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -124,14 +126,33 @@ bool HostEndpoint::prepare(int fd, Found& found) {
         return false;
     }
     struct stat st {};
-    found.socket = fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
-    if (!found.socket && !(found.flags & O_NONBLOCK)) fcntl(fd, F_SETFL, found.flags | O_NONBLOCK);
+    const bool known = fstat(fd, &st) == 0;
+    found.socket = known && S_ISSOCK(st.st_mode);
     found.terminal = isatty(fd) && tcgetattr(fd, &found.settings) == 0;
+    found.io = fd;
+    // The flags of a descriptor the door inherited belong to the open file the BBS shares with
+    // it (a door killed with kill -9 must leave the BBS's tty or pipe as it was): they are never
+    // changed. A socket is asked per call not to block; a pipe, FIFO or terminal is opened anew,
+    // non-blocking, as a file of the door's own; a regular file never blocks. Where that cannot
+    // be done the line reads and writes only what poll says is possible.
+    if (!found.socket && !(found.flags & O_NONBLOCK) && !(known && S_ISREG(st.st_mode))) {
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        const int io =
+            open(self.c_str(), (found.flags & O_ACCMODE) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (io >= 0)
+            found.io = io;
+        else
+            found.pollFirst = true;
+    }
     if (found.terminal) {
         // A caller's line carries bytes, not keystrokes for a line editor: no echo, no signals,
-        // no translation.
+        // no translation. A line whose speed is the BBS's keeps the character size, parity and
+        // stop bits the BBS set (a 7E1 caller's Enter must still be read).
         struct termios raw = found.settings;
         cfmakeraw(&raw);
+        constexpr tcflag_t kFormat = CSIZE | CSTOPB | PARENB | PARODD | CMSPAR;
+        if (kind_ != Kind::Device)
+            raw.c_cflag = (raw.c_cflag & ~kFormat) | (found.settings.c_cflag & kFormat);
         raw.c_cc[VMIN] = 1;
         raw.c_cc[VTIME] = 0;
         if (kind_ == Kind::Device) raw.c_cflag |= CLOCAL | CREAD;
@@ -140,10 +161,16 @@ bool HostEndpoint::prepare(int fd, Found& found) {
     return true;
 }
 
-void HostEndpoint::restore(const Found& found) {
+void HostEndpoint::restore(Found& found) {
     if (found.fd < 0) return;
-    if (found.terminal) tcsetattr(found.fd, TCSANOW, &found.settings);
-    if (!found.socket) fcntl(found.fd, F_SETFL, found.flags);
+    if (found.terminal) {
+        // As found, but the last close must not drop DTR: the BBS keeps the caller after the door.
+        struct termios back = found.settings;
+        back.c_cflag &= ~HUPCL;
+        tcsetattr(found.fd, TCSANOW, &back);
+    }
+    if (found.io != found.fd && found.io >= 0) close(found.io);
+    found.io = found.fd;
 }
 
 bool HostEndpoint::attach() {
@@ -158,6 +185,13 @@ bool HostEndpoint::attach() {
     }
     in_ = Found{};
     out_ = Found{};
+    // A console on the caller's terminal lets go of it (and gives its modes back) before the line
+    // sets the terminal's modes for the caller.
+    Machine* machine = machine_ ? machine_ : machineInstalled() ? &pc::machine() : nullptr;
+    if (machine) {
+        machine->console().yieldDevice(inFd_);
+        machine->console().yieldDevice(outFd_);
+    }
     if (!prepare(inFd_, in_) || (outFd_ != inFd_ && !prepare(outFd_, out_))) {
         restore(in_);
         if (kind_ == Kind::Device) close(inFd_);
@@ -171,24 +205,15 @@ bool HostEndpoint::attach() {
     int bits = 0;
     hasModemLines_ = in_.terminal && ioctl(inFd_, TIOCMGET, &bits) == 0;
     modemBits_ = bits;
-    if (hasModemLines_ && kind_ == Kind::Device && !options_.ignoreCts) {
-        // The kernel holds its own queue to CTS as the driver holds the ring.
-        struct termios t {};
-        if (tcgetattr(inFd_, &t) == 0) {
-            t.c_cflag |= CRTSCTS;
-            tcsetattr(inFd_, TCSANOW, &t);
-        }
-    }
+    attached_ = true;
+    // The kernel holds its own queue to CTS as the driver holds the ring (until the UART sees
+    // the driver send with CTS low).
+    setCtsHold(true);
     inBuf_.assign(kBufferSize, 0);
     outBuf_.assign(kBufferSize, 0);
     inHead_ = inTail_ = outHead_ = outTail_ = 0;
     connected_ = true;
     outputsKnown_ = false;
-    attached_ = true;
-    if (kind_ == Kind::StandardIo && machine_) {
-        machine_->console().yieldDevice(inFd_);
-        machine_->console().yieldDevice(outFd_);
-    }
     return true;
 }
 
@@ -207,7 +232,7 @@ void HostEndpoint::detach() {
         else if (now - lastTaken >= kDrainIdle)
             break;
         struct pollfd p {
-            outFd_, POLLOUT, 0
+            writer().io, POLLOUT, 0
         };
         poll(&p, 1, 50);
     }
@@ -227,10 +252,25 @@ void HostEndpoint::loseCarrier() {
 void HostEndpoint::readHost() {
     if (!connected_ || inHead_ < inTail_) return;
     inHead_ = inTail_ = 0;
-    const ssize_t n = in_.socket ? recv(inFd_, inBuf_.data(), inBuf_.size(), MSG_DONTWAIT)
-                                 : read(inFd_, inBuf_.data(), inBuf_.size());
+    short seen = POLLIN;
+    if (in_.pollFirst || in_.terminal) {
+        struct pollfd p {
+            in_.io, POLLIN, 0
+        };
+        if (poll(&p, 1, 0) <= 0) return;
+        seen = p.revents;
+        if (!(seen & POLLIN)) {
+            if (seen & (POLLHUP | POLLERR | POLLNVAL)) loseCarrier();
+            return;
+        }
+    }
+    const ssize_t n = in_.socket ? recv(in_.io, inBuf_.data(), inBuf_.size(), MSG_DONTWAIT)
+                                 : read(in_.io, inBuf_.data(), inBuf_.size());
     if (n > 0) {
         inTail_ = std::size_t(n);
+    } else if (n == 0 && in_.terminal && !(seen & POLLHUP)) {
+        // A terminal that reads nothing (someone else set it to return at once) has no byte yet;
+        // only a hung-up one is the end.
     } else if (n == 0 || !wouldBlock(errno)) {
         // EOF, or EIO from a pty whose far side has closed, or a reset connection.
         loseCarrier();
@@ -248,9 +288,23 @@ bool HostEndpoint::flushHost() {
         struct msghdr msg {};
         msg.msg_iov = pieces;
         msg.msg_iovlen = len > first ? 2 : 1;
-        const bool sock = (outFd_ == inFd_ ? in_ : out_).socket;
-        const ssize_t n = sock ? sendmsg(outFd_, &msg, MSG_DONTWAIT | MSG_NOSIGNAL)
-                               : writev(outFd_, pieces, int(msg.msg_iovlen));
+        const Found& w = writer();
+        if (w.pollFirst) {
+            // A descriptor that may block takes what poll says it has room for: a pipe has room
+            // for PIPE_BUF bytes when it polls writable.
+            struct pollfd p {
+                w.io, POLLOUT, 0
+            };
+            if (poll(&p, 1, 0) <= 0) return false;
+            if (!(p.revents & POLLOUT)) {
+                loseCarrier();
+                break;
+            }
+            pieces[0].iov_len = std::min<std::size_t>(first, PIPE_BUF);
+            msg.msg_iovlen = 1;
+        }
+        const ssize_t n = w.socket ? sendmsg(w.io, &msg, MSG_DONTWAIT | MSG_NOSIGNAL)
+                                   : writev(w.io, pieces, int(msg.msg_iovlen));
         if (n > 0) {
             outHead_ += std::size_t(n);
         } else if (n < 0 && wouldBlock(errno)) {
@@ -361,6 +415,21 @@ void HostEndpoint::setLineFormat(const LineFormat& format) {
     }
 }
 
+void HostEndpoint::setCtsHold(bool hold) {
+    // Between the driver and the caller there are the line's buffer and the kernel's queue, which
+    // the driver's own check cannot reach: the kernel holds them while CTS is low as long as the
+    // driver holds its ring. When the driver sends regardless (its CTS flow off, as for the
+    // goodbye), the kernel must not hold them back either, or they are held and then discarded.
+    if (!attached_ || kind_ != Kind::Device || !hasModemLines_ || options_.ignoreCts) return;
+    struct termios t {};
+    if (tcgetattr(inFd_, &t) != 0 || bool(t.c_cflag & CRTSCTS) == hold) return;
+    if (hold)
+        t.c_cflag |= CRTSCTS;
+    else
+        t.c_cflag &= ~CRTSCTS;
+    tcsetattr(inFd_, TCSANOW, &t);
+}
+
 void HostEndpoint::addPollFds(std::vector<struct pollfd>& fds) {
     if (!attached_) return;
     // The machine is about to sleep: what the door sent goes to the caller now, and the next
@@ -370,8 +439,8 @@ void HostEndpoint::addPollFds(std::vector<struct pollfd>& fds) {
     if (inHead_ < inTail_)
         ready_.addTo(fds);
     else if (connected_)
-        fds.push_back({inFd_, POLLIN, 0});
-    if (connected_ && outHead_ < outTail_) fds.push_back({outFd_, POLLOUT, 0});
+        fds.push_back({in_.io, POLLIN, 0});
+    if (connected_ && outHead_ < outTail_) fds.push_back({writer().io, POLLOUT, 0});
 }
 
 }  // namespace pc

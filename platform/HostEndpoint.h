@@ -39,6 +39,7 @@ class HostEndpoint final : public LineEndpoint {
     ModemInputs modemInputs() const override;
     void setModemOutputs(bool dtr, bool rts) override;
     void setLineFormat(const LineFormat& format) override;
+    void setCtsHold(bool hold) override;
     void addPollFds(std::vector<struct pollfd>& fds) override;
     void hangUp() override { loseCarrier(); }
     std::string name() const override;
@@ -50,6 +51,8 @@ class HostEndpoint final : public LineEndpoint {
     // How a descriptor was found, to give it back so.
     struct Found {
         int fd = -1;
+        int io = -1;             // what is read and written: fd, or a non-blocking open of its own
+        bool pollFirst = false;  // io may block: only what poll says is possible
         int flags = 0;
         bool socket = false;
         bool terminal = false;
@@ -58,7 +61,8 @@ class HostEndpoint final : public LineEndpoint {
     HostEndpoint(Kind kind, Machine* machine, int inFd, int outFd, std::string path,
                  DeviceOptions options);
     bool prepare(int fd, Found& found);
-    void restore(const Found& found);
+    void restore(Found& found);
+    const Found& writer() const { return outFd_ == inFd_ ? in_ : out_; }
     void readHost();
     bool flushHost();
     void readModemLines();

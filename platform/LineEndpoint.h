@@ -63,6 +63,10 @@ class LineEndpoint {
     virtual ModemInputs modemInputs() const = 0;
     virtual void setModemOutputs(bool /*dtr*/, bool /*rts*/) {}
     virtual void setLineFormat(const LineFormat& /*format*/) {}
+    // An 8250 has no flow control of its own: the door's driver holds its output while CTS is
+    // low, or (its CTS flow off, as at the shutdown) sends regardless. The UART sees which, and a
+    // host device's own CTS hold follows it (true: hold while CTS is low).
+    virtual void setCtsHold(bool /*hold*/) {}
     // The descriptors the machine should wake for when it sleeps.
     virtual void addPollFds(std::vector<struct pollfd>& /*fds*/) {}
     // The host hung up (SIGHUP): the carrier falls for good.
@@ -129,6 +133,8 @@ class MemoryEndpoint final : public LineEndpoint {
     ModemInputs modemInputs() const override { return inputs_; }
     void setModemOutputs(bool dtr, bool rts) override;
     void setLineFormat(const LineFormat& format) override;
+    void setCtsHold(bool hold) override { ctsHold_ = hold; }
+    bool ctsHold() const { return ctsHold_; }
     void addPollFds(std::vector<struct pollfd>& fds) override;
     void hangUp() override { inputs_.dcd = false; }
     std::string name() const override { return "in-memory line"; }
@@ -149,6 +155,7 @@ class MemoryEndpoint final : public LineEndpoint {
     int formatChanges_ = 0;
     bool attached_ = false;
     bool failAttach_ = false;
+    bool ctsHold_ = true;
     ReadyFd ready_;
 };
 

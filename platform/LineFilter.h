@@ -38,6 +38,7 @@ class FilteredEndpoint final : public LineEndpoint {
     ModemInputs modemInputs() const override { return inner_->modemInputs(); }
     void setModemOutputs(bool dtr, bool rts) override { inner_->setModemOutputs(dtr, rts); }
     void setLineFormat(const LineFormat& format) override { inner_->setLineFormat(format); }
+    void setCtsHold(bool hold) override { inner_->setCtsHold(hold); }
     void addPollFds(std::vector<struct pollfd>& fds) override;
     void hangUp() override { inner_->hangUp(); }
     std::string name() const override;

@@ -102,6 +102,11 @@ bool Terminal::size(int& rows, int& columns) const {
 
 bool Terminal::isSameDevice(int otherFd) const {
     if (fd_ < 0 || otherFd < 0) return false;
+    // The console's terminal is the controlling one (/dev/tty, whose own device number is 5,0
+    // whatever terminal it stands for): a descriptor is that terminal when the terminal's session
+    // is ours. A BBS that forks the door on a pty hands it the pty this way.
+    if (isatty(otherFd) && tcgetsid(otherFd) != -1 && tcgetsid(otherFd) == tcgetsid(fd_))
+        return true;
     struct stat a {
     }, b{};
     if (fstat(fd_, &a) != 0 || fstat(otherFd, &b) != 0) return false;

@@ -27,7 +27,8 @@ class Terminal {
 
     // Rows and columns of the terminal; false when it does not say.
     bool size(int& rows, int& columns) const;
-    // The device behind a descriptor is this terminal.
+    // The device behind a descriptor is this terminal (the controlling terminal, however it was
+    // opened).
     bool isSameDevice(int otherFd) const;
 
     // For the last-resort path of a signal that arrives while the program does not poll: restores

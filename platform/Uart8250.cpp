@@ -32,6 +32,7 @@ bool Uart8250::ensureAttached() {
     if (attach_ == Attach::NotYet) {
         if (line_->attach()) {
             attach_ = Attach::Attached;
+            ctsHold_ = true;
             msrLines_ = 0;
             refreshModemStatus();
             msrDeltas_ = 0;  // the state found at power-up is no change
@@ -76,6 +77,7 @@ uint8_t Uart8250::read(uint16_t port) {
         case kMsr:  // the lines as the latest service sampled them
             value = msrLines_ | msrDeltas_;
             msrDeltas_ = 0;
+            ctsLowSeen_ = !(value & kMsrCts);
             break;
         default:
             return scratch_;
@@ -95,6 +97,11 @@ void Uart8250::write(uint16_t port, uint8_t value) {
             }
             thr_ = value;
             thrFull_ = true;
+            // The driver read CTS low and sends all the same: its CTS flow is off.
+            if (ctsLowSeen_ && ctsHold_ && !loopBack()) {
+                ctsHold_ = false;
+                line_->setCtsHold(false);
+            }
             thrEmptyPending_ = false;
             tryTransmit();
             break;
@@ -206,6 +213,11 @@ void Uart8250::refreshModemStatus() {
     }
     const uint8_t changed = lines ^ msrLines_;
     if (changed & kMsrCts) msrDeltas_ |= kMsrDeltaCts;
+    // CTS back up: the host holds for it again, until the driver shows once more it does not.
+    if ((changed & lines & kMsrCts) && !ctsHold_ && !loopBack()) {
+        ctsHold_ = true;
+        line_->setCtsHold(true);
+    }
     if (changed & kMsrDsr) msrDeltas_ |= kMsrDeltaDsr;
     if (changed & kMsrDcd) msrDeltas_ |= kMsrDeltaDcd;
     if ((changed & kMsrRi) && !(lines & kMsrRi)) msrDeltas_ |= kMsrTrailingRi;

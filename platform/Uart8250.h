@@ -78,7 +78,9 @@ class Uart8250 final : public IoDevice {
     LineFormat lastFormat_;
     bool formatSent_ = false;
     bool irqLevel_ = false;
-    bool deferred_ = false;  // an access with interrupts off left the line undriven
+    bool ctsLowSeen_ = false;  // the door's last MSR read showed CTS low
+    bool ctsHold_ = true;      // the host holds output while CTS is low
+    bool deferred_ = false;    // an access with interrupts off left the line undriven
 };
 
 }  // namespace pc

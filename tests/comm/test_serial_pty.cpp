@@ -6,6 +6,7 @@
 #include <pty.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -55,7 +56,8 @@ class SerialOverPty : public ::testing::Test {
 
 // The far side writes its megabyte before it reads the door's, so the pty fills and holds the
 // door's output back for as long as the door's input lasts.
-void farSide(int fd, const std::string& toDoor, std::string& fromDoor, size_t expected) {
+void farSide(int fd, const std::string& toDoor, std::string& fromDoor, size_t expected,
+             std::atomic<bool>& done) {
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     size_t written = 0;
     char buf[16384];
@@ -74,12 +76,15 @@ void farSide(int fd, const std::string& toDoor, std::string& fromDoor, size_t ex
             if (n > 0) fromDoor.append(buf, size_t(n));
         }
     }
+    done = true;
 }
 
 TEST_F(SerialOverPty, AMegabyteEachWayArrivesWhole) {
     const std::string toDoor = pattern(kMegabyte, 1), fromDoor = pattern(kMegabyte, 2);
     std::string farGot;
-    std::thread far(farSide, master_, std::cref(toDoor), std::ref(farGot), fromDoor.size());
+    std::atomic<bool> farDone{false};
+    std::thread far(farSide, master_, std::cref(toDoor), std::ref(farGot), fromDoor.size(),
+                    std::ref(farDone));
 
     std::string doorGot;
     size_t sent = 0;
@@ -104,8 +109,8 @@ TEST_F(SerialOverPty, AMegabyteEachWayArrivesWhole) {
         lk::comTxStatus(1, done, queued);
         pc::idle();
     }
-    std::vector<pollfd> fds;
-    pc::machine().uartAt(0x3F8)->addPollFds(fds);  // flushes what the endpoint still holds
+    // What the line still holds goes as the far side reads it (a loaded machine reads slowly).
+    while (!farDone && std::chrono::steady_clock::now() < deadline) pc::idle();
     far.join();
     EXPECT_EQ(doorGot.size(), toDoor.size());
     EXPECT_TRUE(doorGot == toDoor) << "the caller's bytes, in order, none lost";

@@ -247,7 +247,7 @@ TEST(HostEndpoint, ABrokenPipeIsAHangUpNotTheEndOfTheProcess) {
     const int inFlags = fcntl(in[0], F_GETFL), outFlags = fcntl(out[1], F_GETFL);
     auto e = pc::HostEndpoint::descriptors(in[0], out[1]);
     ASSERT_TRUE(e->attach());
-    EXPECT_TRUE(fcntl(in[0], F_GETFL) & O_NONBLOCK);
+    EXPECT_EQ(fcntl(in[0], F_GETFL), inFlags) << "the BBS's descriptors keep their flags";
     f.closeNow(out[0]);  // nobody reads the door's output any more
     e->transmit('a');
     sync(*e);
