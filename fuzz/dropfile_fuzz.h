@@ -113,22 +113,12 @@ struct Call {
     }
 };
 
-// What a second reading of a text drop file takes from a field the write-back wrote out as it
-// stands: the item in it. The formats have no way to write a comma, a quote or a leading blank
-// inside an item (a BBS's own quoted "SMITH, ALICE" goes back as SMITH, ALICE), so such a field
-// reads back as its item, padded to the field's width as before; nothing else may change.
-inline std::string asItem(const std::string& field) {
-    if (field.empty()) return field;
-    std::string item = lk::textItem(field);
-    item.resize(field.size(), ' ');
-    return item;
-}
-
+// What a second reading of a text drop file takes from the caller's name, which the write-back
+// writes out as the door holds it: the item in it. The formats have no way to write a comma, a
+// quote or a leading blank inside an item (a BBS's own quoted "SMITH, ALICE" goes back as SMITH,
+// ALICE). The caller's text fields go back as the BBS wrote them when the door left them as read,
+// so they read back the same.
 inline Call itemsReadBack(Call k) {
-    for (std::string* field :
-         {&k.password, &k.dataPhone, &k.homePhone, &k.lastDateOn, &k.expertFlag, &k.protocol,
-          &k.callInfoLine21, &k.conferences, &k.logonTime, &k.expirationDate})
-        *field = asItem(*field);
     k.userName = lk::textItem(k.userName);
     const std::size_t blank = k.userName.find(' ');
     k.userFirstName = blank == std::string::npos ? k.userName : k.userName.substr(0, blank + 1);

@@ -69,6 +69,8 @@ ReplacementFile::ReplacementFile(const std::string& name, ReplaceOptions options
         options_.sideName.empty() ? sideFileName(lastPart(target_)) : lastPart(options_.sideName);
     side_ = directoryPart(target_) + sideLast;
     shownSide_ = directoryPart(name) + sideLast;
+    if (side_ == target_)
+        throw pc::FileError("Bad file name", shownSide_);  // never the file itself
 
     // A side file a killed run left behind is nobody's: made anew, exclusively, so a name put
     // there meanwhile (a link, say) is never written through.
