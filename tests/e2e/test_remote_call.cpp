@@ -78,6 +78,28 @@ TEST_F(RemoteCall, CallerReceivesTheRun) {
     EXPECT_EQ(get("DOOR.SYS"), crlf(doorSysLines("60")));
 }
 
+// A host that writes COM0: for a door on standard input/output gets a local call, and its log a
+// word of why; a word of the command line that is no option is named there too.
+TEST_F(RemoteCall, Com0IsServedLocallyAndTheLogSaysWhy) {
+    auto lines = doorSysLines("60");
+    lines[0] = "COM0:";
+    put("DOOR.SYS", crlf(lines));
+    const Ending end = testchild::runWithCaller({.program = GHUPGRD_PATH,
+                                                 .argv = {"ghupgrd", "GAME.CFG", "NODE7"},
+                                                 .dir = dir_,
+                                                 .unsetEnv = {"GH_COM1"}});
+    EXPECT_EQ(end.exitCode, 0) << end.err;
+    EXPECT_EQ(end.callerGot, "");
+    const std::string said = "the drop file names no port (COM0:): serving the call locally\n";
+    const std::size_t at = end.err.find(said);
+    EXPECT_NE(at, std::string::npos) << end.err;
+    EXPECT_EQ(end.err.find(said, at + 1), std::string::npos) << "said once";
+    EXPECT_NE(end.err.find("The command line's \"NODE7\" is no option and no drop-file type: "
+                           "ignored"),
+              std::string::npos)
+        << end.err;
+}
+
 TEST_F(RemoteCall, TimeUpEndsThroughTheShutdown) {
     put("DOOR.SYS", crlf(doorSysLines("0")));
     const Ending end = run();

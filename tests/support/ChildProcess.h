@@ -2,7 +2,9 @@
 // A built program run as a Linux BBS runs a door: in a session of its own (no controlling
 // terminal), the caller's connection on its standard input and output (one end of a socketpair,
 // the test holding the other) and its standard error on a pipe; everything the caller receives
-// and the program's stderr collected until both close, then its exit.
+// and the program's stderr collected until both close, then its exit. Or, as hosts that hand over
+// an inherited socket run it, the caller on another descriptor and stdin/stdout pipes of their own.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -14,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace testchild {
@@ -27,6 +30,13 @@ struct Run {
     std::function<bool(const std::string&)> hangUp;
     int socketBuffer = 0;        // above 0: the line's receive and send buffers at that size
     int readBytesPerSecond = 0;  // above 0: the caller reads no faster than this
+    // 0 or above: the caller's end is this descriptor of the program, and its standard input is
+    // an empty pipe held open and its standard output a pipe collected in Ending.out.
+    int callerFd = -1;
+    // The caller's side of a conversation: sees what it got so far after each read and about
+    // every 50 ms, and sends by calling `send`.
+    std::function<void(const std::string& got, const std::function<void(std::string_view)>& send)>
+        talk;
 };
 
 struct Ending {
@@ -34,13 +44,19 @@ struct Ending {
     int signal = 0;
     std::string callerGot;  // every byte the caller received
     std::string err;        // the program's stderr
+    std::string out;        // its stdout, when the caller is on another descriptor
 };
 
 // Runs it to its end; a run that takes over a minute fails the test and is killed.
 inline Ending runWithCaller(const Run& run) {
-    int line[2], err[2];
+    int line[2], err[2], in[2] = {-1, -1}, out[2] = {-1, -1};
     EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, line), 0);
     EXPECT_EQ(::pipe(err), 0);
+    const bool elsewhere = run.callerFd >= 0;
+    if (elsewhere) {
+        EXPECT_EQ(::pipe(in), 0);
+        EXPECT_EQ(::pipe(out), 0);
+    }
     if (run.socketBuffer > 0) {
         ::setsockopt(line[0], SOL_SOCKET, SO_RCVBUF, &run.socketBuffer, sizeof run.socketBuffer);
         ::setsockopt(line[1], SOL_SOCKET, SO_SNDBUF, &run.socketBuffer, sizeof run.socketBuffer);
@@ -50,13 +66,14 @@ inline Ending runWithCaller(const Run& run) {
     argv.push_back(nullptr);
     const pid_t pid = ::fork();
     if (pid == 0) {
-        ::dup2(line[1], 0);
-        ::dup2(line[1], 1);
+        const int callerEnd = ::fcntl(line[1], F_DUPFD, 100);
+        ::dup2(elsewhere ? in[0] : line[1], 0);
+        ::dup2(elsewhere ? out[1] : line[1], 1);
         ::dup2(err[1], 2);
-        ::close(line[0]);
-        ::close(line[1]);
-        ::close(err[0]);
-        ::close(err[1]);
+        for (int fd : {line[0], line[1], err[0], err[1], in[0], in[1], out[0], out[1]})
+            if (fd > 2) ::close(fd);
+        if (elsewhere) ::dup2(callerEnd, run.callerFd);
+        ::close(callerEnd);
         if (::chdir(run.dir.c_str()) != 0) ::_exit(120);
         // A BBS daemon has no controlling terminal: the door runs headless whoever runs the test.
         ::setsid();
@@ -66,14 +83,23 @@ inline Ending runWithCaller(const Run& run) {
     }
     ::close(line[1]);
     ::close(err[1]);
+    if (elsewhere) {
+        ::close(in[0]);
+        ::close(out[1]);
+    }
 
     Ending ending;
     int callerFd = line[0];
     int errFd = err[0];
+    int outFd = out[0];
+    const auto send = [&callerFd](std::string_view bytes) {
+        if (callerFd >= 0)
+            EXPECT_EQ(::write(callerFd, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    };
     const auto started = std::chrono::steady_clock::now();
     const auto deadline = started + std::chrono::seconds(60);
     char buffer[65536];
-    while (callerFd >= 0 || errFd >= 0) {
+    while (callerFd >= 0 || errFd >= 0 || outFd >= 0) {
         const auto now = std::chrono::steady_clock::now();
         if (now > deadline) {
             ADD_FAILURE() << "the door did not end within a minute";
@@ -91,15 +117,20 @@ inline Ending runWithCaller(const Run& run) {
         std::vector<pollfd> fds;
         if (callerFd >= 0 && callerMay > 0) fds.push_back({callerFd, POLLIN, 0});
         if (errFd >= 0) fds.push_back({errFd, POLLIN, 0});
-        if (::poll(fds.data(), fds.size(), callerMay > 0 ? 1000 : 5) <= 0) continue;
+        if (outFd >= 0) fds.push_back({outFd, POLLIN, 0});
+        const int wait = run.talk ? 50 : callerMay > 0 ? 1000 : 5;
+        const int ready = ::poll(fds.data(), fds.size(), wait);
+        if (run.talk) run.talk(ending.callerGot, send);
+        if (ready <= 0) continue;
         for (const pollfd& p : fds) {
             if (!(p.revents & (POLLIN | POLLHUP | POLLERR))) continue;
-            const ssize_t n = ::read(p.fd, buffer, p.fd == errFd ? sizeof buffer : callerMay);
-            std::string& into = p.fd == errFd ? ending.err : ending.callerGot;
+            const bool caller = p.fd == callerFd;
+            const ssize_t n = ::read(p.fd, buffer, caller ? callerMay : sizeof buffer);
+            std::string& into = caller ? ending.callerGot : p.fd == errFd ? ending.err : ending.out;
             if (n > 0) into.append(buffer, static_cast<std::size_t>(n));
             if (n <= 0) {
                 ::close(p.fd);
-                (p.fd == errFd ? errFd : callerFd) = -1;
+                (caller ? callerFd : p.fd == errFd ? errFd : outFd) = -1;
             } else if (p.fd == callerFd && run.hangUp && run.hangUp(ending.callerGot)) {
                 ::close(callerFd);  // the caller hangs up
                 callerFd = -1;
@@ -108,6 +139,8 @@ inline Ending runWithCaller(const Run& run) {
     }
     if (callerFd >= 0) ::close(callerFd);
     if (errFd >= 0) ::close(errFd);
+    if (outFd >= 0) ::close(outFd);
+    if (elsewhere) ::close(in[1]);
     int status = 0;
     ::waitpid(pid, &status, 0);
     if (WIFEXITED(status)) ending.exitCode = WEXITSTATUS(status);

@@ -1,0 +1,186 @@
+// The built program run as today's hosts run a door with DOOR32.SYS: the caller's telnet
+// connection handed over as an inherited descriptor that is not standard input/output (one end of
+// a socketpair as descriptor 5), the drop file named by DROPFILE= or by GAME.CFG line 1.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/support/ChildProcess.h"
+#include "tests/support/DropFileLines.h"
+#include "tests/support/SampleGame.h"
+#include "tests/support/TestWorld.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using droplines::crlf;
+using droplines::door32Lines;
+using droplines::splitCrlf;
+using testchild::Ending;
+
+constexpr int kHostsDescriptor = 5;
+const std::string kIac = "\xFF";
+
+class Door32Call : public testworld::TestWorld {
+  protected:
+    void SetUp() override {
+        TestWorld::SetUp();
+        samplegame::copyInto(dir_);
+    }
+
+    Ending run(const std::vector<std::string>& options = {},
+               const std::function<void(const std::string&,
+                                        const std::function<void(std::string_view)>&)>& talk = {}) {
+        std::vector<std::string> argv = {"ghupgrd", "GAME.CFG"};
+        argv.insert(argv.end(), options.begin(), options.end());
+        return testchild::runWithCaller({.program = GHUPGRD_PATH,
+                                         .argv = argv,
+                                         .dir = dir_,
+                                         .unsetEnv = {"GH_COM1", "GH_COM2", "GH_COM3", "GH_COM4"},
+                                         .callerFd = kHostsDescriptor,
+                                         .talk = talk});
+    }
+};
+
+TEST_F(Door32Call, TheCallerOnTheHostsDescriptorReceivesTheRun) {
+    ASSERT_NO_FATAL_FAILURE(samplegame::changeGameCfg(dir_, {{1, "DOOR32.SYS"}}));
+    const std::string drop = crlf(door32Lines({{2, std::to_string(kHostsDescriptor)}}));
+    put("DOOR32.SYS", drop);
+    const std::string screen = get(std::stoi(get("open.fil")) >= 1 ? "open1.ans" : "open0.ans");
+
+    const Ending end = run();
+    EXPECT_EQ(end.exitCode, 0) << end.err;
+    const std::string& got = end.callerGot;
+    // Comm type 2: the line speaks telnet, and the door offers to echo as it takes it.
+    EXPECT_NE(got.find(kIac + "\xFB\x01"), std::string::npos) << "IAC WILL ECHO";
+    for (const auto& line : splitCrlf(screen)) EXPECT_NE(got.find(line), std::string::npos) << line;
+    EXPECT_NE(got.find("Creating today's Murder Cases:"), std::string::npos);
+    // Standard input/output are not the caller's: nothing of the run went there.
+    EXPECT_EQ(end.out, "");
+    EXPECT_EQ(end.err.find("Carrier Dropped"), std::string::npos) << end.err;
+    EXPECT_EQ(get("DOOR32.SYS"), drop);
+}
+
+// Whether bytes are UTF-8 throughout: lead bytes with their continuation bytes, no stray byte.
+bool validUtf8(std::string_view bytes) {
+    for (std::size_t i = 0; i < bytes.size();) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        const std::size_t n = c < 0x80           ? 1
+                              : (c >> 5) == 0x6  ? 2
+                              : (c >> 4) == 0xE  ? 3
+                              : (c >> 3) == 0x1E ? 4
+                                                 : 0;
+        if (n == 0 || i + n > bytes.size()) return false;
+        for (std::size_t k = 1; k < n; ++k)
+            if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80) return false;
+        i += n;
+    }
+    return true;
+}
+
+// Comm type 1 (no telnet) on the host's descriptor, and the UTF8 option: the sample's CP437 frame
+// reaches the caller as UTF-8 box drawing.
+TEST_F(Door32Call, Utf8OptionGivesTheCallerUtf8) {
+    ASSERT_NO_FATAL_FAILURE(samplegame::changeGameCfg(dir_, {{1, "door32.sys"}}));
+    put("door32.sys", crlf(door32Lines({{1, "1"}, {2, std::to_string(kHostsDescriptor)}})));
+    const Ending end = run({"utf8"});
+    EXPECT_EQ(end.exitCode, 0) << end.err;
+    const std::string& got = end.callerGot;
+    EXPECT_TRUE(validUtf8(got));
+    EXPECT_NE(got.find("\xE2\x95\x94"), std::string::npos) << "the frame's corner, U+2554";
+    EXPECT_NE(got.find("\xE2\x95\x90"), std::string::npos) << "its double line, U+2550";
+    EXPECT_NE(got.find("Creating today's Murder Cases:"), std::string::npos);
+    EXPECT_EQ(end.out, "");
+}
+
+// A caller who answers the welcome screen's prompts one by one. At each step it waits for the
+// text shown before the prompt, sends its telnet pieces 100 ms apart, makes sure for 400 ms that
+// the door has not taken them (or the previous answer's extra byte) as a key, then answers.
+class PromptAnswerer {
+  public:
+    struct Step {
+        std::string shown;
+        std::vector<std::string> pieces;
+        std::string notYet;
+        std::string answer;
+    };
+    explicit PromptAnswerer(std::vector<Step> steps) : steps_(std::move(steps)) {}
+
+    void operator()(const std::string& got, const std::function<void(std::string_view)>& send) {
+        if (next_ >= steps_.size()) return;
+        const Step& step = steps_[next_];
+        if (got.find(step.shown) == std::string::npos) return;
+        const auto now = std::chrono::steady_clock::now();
+        if (sent_ == 0 && !started_) {
+            started_ = true;
+            last_ = now;
+        }
+        if (sent_ < step.pieces.size()) {
+            if (sent_ == 0 || now - last_ >= std::chrono::milliseconds(100)) {
+                send(step.pieces[sent_++]);
+                last_ = now;
+            }
+            return;
+        }
+        if (now - last_ < std::chrono::milliseconds(400)) return;
+        EXPECT_EQ(got.find(step.notYet), std::string::npos)
+            << "the door went on past \"" << step.shown << "\" before it was answered";
+        send(step.answer);
+        ++next_;
+        sent_ = 0;
+        started_ = false;
+    }
+    bool done() const { return next_ == steps_.size(); }
+
+  private:
+    std::vector<Step> steps_;
+    std::size_t next_ = 0, sent_ = 0;
+    bool started_ = false;
+    std::chrono::steady_clock::time_point last_;
+};
+
+// DROPFILE= names a lower-case door32.sys in another directory; line 1 of GAME.CFG names none.
+// The caller's telnet client negotiates its window size in pieces and answers with CR NUL, CR LF
+// and IAC IAC: each prompt takes exactly one key, and the screen's FFh reaches it doubled.
+TEST_F(Door32Call, DropFileOptionAndTelnetBytesAnsweringPrompts) {
+    ASSERT_NO_FATAL_FAILURE(samplegame::changeGameCfg(dir_, {{1, "C:\\BBS\\NODE9\\DOOR.SYS"}}));
+    const fs::path node = dir_ / "Nodes" / "node2";
+    fs::create_directories(node);
+    std::string lf;
+    for (const auto& line : door32Lines({{2, std::to_string(kHostsDescriptor)}})) lf += line + "\n";
+    testworld::writeBytes(node / "door32.sys", lf);
+    const std::string welcome =
+        "Welcome, @USER@\r\n@WAIT@Second\xFF\r\n@WAIT@Third\r\n@WAIT@Fourth\r\n@WAIT@Fifth\r\n";
+    put("open0.ans", welcome);
+    put("open1.ans", welcome);
+
+    const std::string naws = "\x1F";
+    PromptAnswerer caller({
+        // Option and window size split across writes: none of it is a key.
+        {"Welcome, Alice Smith",
+         {kIac + "\xFB" + naws, kIac + "\xFA" + naws + std::string("\0\x50", 2),
+          std::string("\0\x18", 2) + kIac + "\xF0"},
+         "Second",
+         std::string("\r\0", 2)},
+        {"Second", {}, "Third", "\r\n"},       // the NUL after CR was no key
+        {"Third", {}, "Fourth", kIac + kIac},  // nor the LF after CR
+        {"Fourth", {}, "Fifth", "x"},          // IAC IAC is one FFh key, not two
+    });
+    const Ending end =
+        run({"DROPFILE=" + (node / "door32.sys").string()},
+            [&caller](const std::string& got, const auto& send) { caller(got, send); });
+    EXPECT_TRUE(caller.done());
+    EXPECT_EQ(end.exitCode, 0) << end.err;
+    EXPECT_NE(end.callerGot.find("Second\xFF\xFF"), std::string::npos) << "FFh doubled";
+    EXPECT_NE(end.callerGot.find("Fifth"), std::string::npos);
+    EXPECT_EQ(end.out, "");
+    EXPECT_EQ(testworld::readBytes(node / "door32.sys"), lf);
+}
+
+}  // namespace
