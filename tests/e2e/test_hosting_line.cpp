@@ -1,0 +1,189 @@
+// The built program on the caller's lines today's Linux BBSes give a door: a pty that is the door's
+// controlling terminal and its standard input/output (as forkpty makes it), and a raw socket that
+// speaks telnet or reaches a UTF-8 terminal (GH_COM1=fd:N,telnet / ,utf8).
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/Cp437.h"
+#include "tests/support/DropFileLines.h"
+#include "tests/support/SampleGame.h"
+#include "tests/support/TestWorld.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using droplines::crlf;
+using droplines::splitCrlf;
+using namespace std::chrono_literals;
+using namespace std::string_literals;
+
+// The door running with the test as its caller on one descriptor (a pty's master or a socket).
+class Caller {
+  public:
+    // How the child is made: a pty (setsid, the slave its controlling terminal on 0/1/2), or a
+    // socketpair on 0/1 (stderr to /dev/null) with the given variables set.
+    struct Start {
+        bool pty = false;
+        std::vector<std::pair<std::string, std::string>> env;
+    };
+    Caller(const fs::path& dir, const Start& how) {
+        int child = -1;
+        if (how.pty) {
+            winsize size{25, 80, 0, 0};
+            EXPECT_EQ(openpty(&fd_, &child, nullptr, nullptr, &size), 0);
+        } else {
+            int sv[2];
+            EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+            fd_ = sv[0];
+            child = sv[1];
+        }
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(fd_);
+            setsid();
+            if (how.pty) ioctl(child, TIOCSCTTY, 0);
+            dup2(child, 0);
+            dup2(child, 1);
+            if (how.pty) {
+                dup2(child, 2);
+            } else {
+                const int null = open("/dev/null", O_WRONLY);
+                dup2(null, 2);
+            }
+            if (child > 2) close(child);
+            if (chdir(dir.c_str()) != 0) _exit(120);
+            for (const char* v : {"GH_COM1", "GH_COM2", "GH_COM3", "GH_COM4"}) unsetenv(v);
+            for (const auto& [name, value] : how.env) setenv(name.c_str(), value.c_str(), 1);
+            execl(GHUPGRD_PATH, "ghupgrd", "GAME.CFG", static_cast<char*>(nullptr));
+            _exit(121);
+        }
+        close(child);
+    }
+    ~Caller() {
+        if (pid_ > 0 && !exited_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        hangUp();
+    }
+
+    // Reads what comes until `enough` says so or the time is up; false on the time.
+    bool readUntil(const std::function<bool(const std::string&)>& enough,
+                   std::chrono::milliseconds most) {
+        const auto deadline = std::chrono::steady_clock::now() + most;
+        while (!enough(got)) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0 || fd_ < 0) return false;
+            pollfd p{fd_, POLLIN, 0};
+            if (poll(&p, 1, int(std::min<long>(left.count(), 50))) <= 0) continue;
+            char buf[65536];
+            const ssize_t n = read(fd_, buf, sizeof buf);
+            if (n <= 0) {
+                hangUp();  // the door closed the line (or a pty's EIO at its end)
+                return enough(got);
+            }
+            got.append(buf, size_t(n));
+        }
+        return true;
+    }
+    bool sawText(const std::string& text, std::chrono::milliseconds most = 20s) {
+        return readUntil([&](const std::string& g) { return g.find(text) != std::string::npos; },
+                         most);
+    }
+    // Everything until the door ends; its exit code (-1: not a normal exit, or not within 30 s).
+    int finish() {
+        readUntil([](const std::string&) { return false; }, 30s);
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        int status = 0;
+        while (waitpid(pid_, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) return -1;
+            usleep(10'000);
+        }
+        exited_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    bool running() { return waitpid(pid_, nullptr, WNOHANG) == 0; }
+    void send(const std::string& bytes) {
+        ASSERT_EQ(write(fd_, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    }
+    void hangUp() {
+        if (fd_ >= 0) close(fd_);
+        fd_ = -1;
+    }
+
+    std::string got;
+
+  private:
+    int fd_ = -1;
+    pid_t pid_ = -1;
+    bool exited_ = false;
+};
+
+class HostingLine : public testworld::TestWorld {
+  protected:
+    void SetUp() override {
+        TestWorld::SetUp();
+        samplegame::copyInto(dir_);
+        ASSERT_NO_FATAL_FAILURE(samplegame::changeGameCfg(dir_, {{1, "DOOR.SYS"}}));
+        put("DOOR.SYS", crlf(samplegame::doorSysLines("60")));
+    }
+    // Both welcome screens (the counter picks one) the same.
+    void welcome(const std::string& screen) {
+        put("open0.ans", screen);
+        put("open1.ans", screen);
+    }
+};
+
+const std::string kArt = "\xC9\xCD\xCD\xBB \xB0\xB1\xB2\xDB Gravewood Hall \x01\x0E";
+
+TEST_F(HostingLine, APtyThatIsTheControllingTerminalIsTheCallersLineOnly) {
+    welcome("@X0E" + kArt + "\r\n@WAIT@\r\n@X0AOn with the night.\r\n");
+    Caller caller(dir_, {.pty = true});
+    ASSERT_TRUE(caller.sawText(kArt)) << "the welcome, CP437 bytes as sent: " << caller.got;
+    caller.readUntil([](const std::string&) { return false; }, 1s);
+    EXPECT_TRUE(caller.running()) << "the door waits for its key: " << caller.got;
+    EXPECT_EQ(caller.got.find("On with the night."), std::string::npos);
+    caller.send("\r");
+    const int code = caller.finish();
+    EXPECT_EQ(code, 0) << caller.got;
+    const std::size_t after = caller.got.find("On with the night.");
+    ASSERT_NE(after, std::string::npos) << caller.got;
+    EXPECT_NE(caller.got.find("Creating today's Murder Cases:", after), std::string::npos);
+    // Nothing of the sysop's screen: no status line, no carrier loss, no window of the console.
+    EXPECT_EQ(caller.got.find("Timeleft"), std::string::npos);
+    EXPECT_EQ(caller.got.find("Carrier Dropped"), std::string::npos);
+    EXPECT_EQ(caller.got.find("\x1b[?1049"), std::string::npos) << "the console's own screen";
+    EXPECT_EQ(caller.got.find("\xE2\x95\x94"), std::string::npos) << "the console's UTF-8 glyphs";
+    EXPECT_EQ(get("DOOR.SYS"), crlf(samplegame::doorSysLines("60")));
+}
+
+TEST_F(HostingLine, APtyWhoseMasterGoesAwayIsTheCarrierLost) {
+    welcome("@X0E" + kArt + "\r\n@WAIT@\r\n@X0AOn with the night.\r\n");
+    Caller caller(dir_, {.pty = true});
+    ASSERT_TRUE(caller.sawText(kArt)) << caller.got;
+    caller.hangUp();
+    EXPECT_EQ(caller.finish(), 0);
+    // The shutdown's way out: the BBS's drop file written back with the time the call used.
+    const auto back = splitCrlf(get("DOOR.SYS"));
+    ASSERT_EQ(back.size(), 31u);
+    EXPECT_NE(get("DOOR.SYS"), crlf(samplegame::doorSysLines("60")));
+    EXPECT_FALSE(fs::exists(file("DOOR.SY$")));
+    EXPECT_FALSE(fs::exists(file("case1.mas")))
+        << "the night's work did not go on without the caller";
+}
+
+}  // namespace
