@@ -186,4 +186,71 @@ TEST_F(HostingLine, APtyWhoseMasterGoesAwayIsTheCarrierLost) {
         << "the night's work did not go on without the caller";
 }
 
+// A raw telnet connection on the door's descriptor: the client's negotiation, split anywhere,
+// never reaches the door as keys; CR NUL is one Enter; IAC IAC is a key; FFh in a display file
+// reaches the caller doubled.
+TEST_F(HostingLine, ATelnetCallerAnswersPromptsAndSeesFFhDoubled) {
+    welcome(
+        "@X0EGravewood\xFFHall\r\n@WAIT@\r\n@X0AFirst key taken.\r\n@WAIT@\r\n"
+        "@X0ASecond key taken.\r\n");
+    Caller caller(dir_, {.env = {{"GH_COM1", "fd:0,telnet"}}});
+    ASSERT_TRUE(caller.sawText("Gravewood\xFF\xFFHall")) << caller.got;
+    EXPECT_EQ(caller.got.find("\xFF\xFB\x01"), 0u) << "the door offers to echo: character mode";
+
+    // The window size offered and told, each command cut in two across the writes.
+    for (const std::string& piece :
+         {"\xFF"s, "\xFB\x1F\xFF\xFA"s, "\x1F\x00\x50\x00"s, "\x18\xFF"s, "\xF0"s}) {
+        caller.send(piece);
+        usleep(30'000);
+    }
+    EXPECT_TRUE(caller.sawText("\xFF\xFD\x1F", 5s)) << "window size welcome";
+    caller.readUntil([](const std::string&) { return false; }, 500ms);
+    EXPECT_EQ(caller.got.find("First key taken."), std::string::npos) << "no command was a key";
+
+    caller.send("\r\0"s);
+    ASSERT_TRUE(caller.sawText("First key taken.")) << caller.got;
+    caller.readUntil([](const std::string&) { return false; }, 500ms);
+    EXPECT_EQ(caller.got.find("Second key taken."), std::string::npos) << "CR NUL is one key";
+    caller.send("\xFF\xFF");
+    EXPECT_TRUE(caller.sawText("Second key taken.")) << caller.got;
+    EXPECT_EQ(caller.finish(), 0);
+    EXPECT_NE(caller.got.find("Creating today's Murder Cases:"), std::string::npos);
+}
+
+// Every byte sequence in `text` is well-formed UTF-8.
+bool validUtf8(const std::string& text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto b = uint8_t(text[i]);
+        const int more = b < 0x80             ? 0
+                         : (b & 0xE0) == 0xC0 ? 1
+                         : (b & 0xF0) == 0xE0 ? 2
+                         : (b & 0xF8) == 0xF0 ? 3
+                                              : -1;
+        if (more < 0 || (more > 0 && i + std::size_t(more) >= text.size())) return false;
+        for (int k = 1; k <= more; ++k)
+            if ((uint8_t(text[i + k]) & 0xC0) != 0x80) return false;
+        i += std::size_t(more) + 1;
+    }
+    return true;
+}
+
+TEST_F(HostingLine, AUtf8CallerSeesTheSampleWelcomeScreenAsItsCharacters) {
+    const int n = std::stoi(get("open.fil"));
+    const std::string screen = get(n >= 1 ? "open1.ans" : "open0.ans");
+    Caller caller(dir_, {.env = {{"GH_COM1", "fd:0,utf8"}}});
+    EXPECT_EQ(caller.finish(), 0);
+    EXPECT_TRUE(validUtf8(caller.got));
+    EXPECT_NE(caller.got.find("╔═"), std::string::npos) << "box drawing";
+    EXPECT_NE(caller.got.find("║"), std::string::npos);
+    // Every line of the screen as the caller's terminal shows it: CP437 as its characters, the
+    // colour sequences as they stand.
+    for (const std::string& line : splitCrlf(screen)) {
+        std::string shown;
+        for (char c : line)
+            shown += uint8_t(c) >= 0x80 ? pc::cp437::utf8(uint8_t(c)) : std::string(1, c);
+        EXPECT_NE(caller.got.find(shown), std::string::npos) << shown;
+    }
+    EXPECT_NE(caller.got.find("Creating today's Murder Cases:"), std::string::npos);
+}
+
 }  // namespace
