@@ -97,6 +97,10 @@ class StallWatch {
 // Waits until at least `need` bytes fit the transmit ring; returns the room there is then. A
 // stalled line counts as a lost carrier.
 size_t waitForRoom(int16_t port, size_t need) {
+    int16_t sent = 0, queued = 0;
+    comTxStatus(port, sent, queued);
+    const int roomNow = kTransmitRing - std::max<int>(queued, 0);
+    if (roomNow >= static_cast<int>(need)) return static_cast<size_t>(roomNow);  // no wait
     StallWatch watch(port);
     for (;;) {
         bool stalled = false;

@@ -1,6 +1,7 @@
 #include "platform/Bios.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/Console.h"
 #include "platform/Machine.h"
@@ -170,22 +171,24 @@ void Bios::scroll(uint8_t lines, bool up, uint8_t attribute, int top, int left, 
     const uint16_t base = pageSegmentOffset(m.peek(bda::kSegment, bda::kActivePage));
     const int height = bottom - top + 1;
     const int n = (lines == 0 || lines >= height) ? height : lines;
-    auto cell = [&](int row, int col) {
-        return uint16_t(base + 2 * (row * Video::kColumns + col));
+    // A row of the window is one run of cells in the page (a page never crosses the segment's
+    // end), so each row moves or blanks as a block.
+    const std::size_t width = std::size_t(right - left + 1);
+    auto rowAt = [&](int row) {
+        return m.at(seg, uint16_t(base + 2 * (row * Video::kColumns + left)));
     };
     for (int i = 0; i < height; ++i) {
         const int row = up ? top + i : bottom - i;
         const int from = up ? row + n : row - n;
         const bool blank = up ? from > bottom : from < top;
-        for (int col = left; col <= right; ++col) {
-            const uint16_t to = cell(row, col);
-            if (blank) {
-                m.poke(seg, to, ' ');
-                m.poke(seg, uint16_t(to + 1), attribute);
-            } else {
-                const uint16_t src = cell(from, col);
-                m.pokeWord(seg, to, m.peekWord(seg, src));
+        uint8_t* to = rowAt(row);
+        if (blank) {
+            for (std::size_t c = 0; c < width; ++c) {
+                to[2 * c] = ' ';
+                to[2 * c + 1] = attribute;
             }
+        } else {
+            std::memmove(to, rowAt(from), 2 * width);
         }
     }
 }
