@@ -1,11 +1,13 @@
 // The sysop's status line: rows 24 and 25, redrawn whole, the door window's cursor kept.
 #include "output/statusline.h"
 
+#include <cstring>
 #include <string>
 
 #include "door/doorstate.h"
 #include "output/localwindow.h"
 #include "output/videobios.h"
+#include "output/windowcore.h"
 #include "platform/NumberText.h"
 #include "platform/pc.h"
 
@@ -95,12 +97,71 @@ void drawProgramRow(const DoorState& d) {
     PadToColumn(80);
 }
 
+// Everything a drawing of the status line depends on, and what it leaves behind: a drawing with
+// the same inputs over the same cells, window cursor and colour would change nothing.
+struct Drawing {
+    std::string inputs;
+    std::string cells;
+    int row = 0, col = 0;
+    uint8_t attribute = 0;
+    bool operator==(const Drawing&) const = default;
+};
+
+template <typename... Numbers>
+void addNumbers(std::string& key, Numbers... v) {
+    auto add = [&key](auto n) {
+        char bytes[sizeof n];
+        std::memcpy(bytes, &n, sizeof n);
+        key.append(bytes, sizeof n);
+    };
+    (add(v), ...);
+}
+
+void addText(std::string& key, const std::string& text) {
+    key += text;
+    key += '\0';
+}
+
+// The status window as it stands: its cells, cursor and colour. Empty cells when it is not there.
+void lookAtWindow(Drawing& now) {
+    now.cells.clear();
+    const win::LocalWindow* w = win::window(2);
+    if (w == nullptr || !w->defined()) return;
+    const uint8_t* first = win::cellAt(*w, win::addressOf(*w, w->top, w->left));
+    const uint8_t* last = win::cellAt(*w, win::addressOf(*w, w->bottom, w->right));
+    now.cells.assign(reinterpret_cast<const char*>(first), size_t(last - first) + 2);
+    now.row = w->cursorRow;
+    now.col = w->cursorCol;
+    now.attribute = w->attribute;
+}
+
+Drawing& lastDrawing() {
+    static Drawing drawn;
+    return drawn;
+}
+
 }  // namespace
 
 void DrawStatusLine() {
     DoorState& d = door();
     int row = 1, col = 1;
     WinGetCursor(d.activeWindow, row, col);
+    // Once a line for a display file: drawn again only when something it shows, or its cells,
+    // changed since the last drawing.
+    Drawing now;
+    std::string& key = now.inputs;
+    addNumbers(key, d.networkMode, d.nodeNumber, d.printerOn, d.pageBell, d.callerAlarm,
+               d.graphicsMode, d.minutesLeft, d.exitToDos, d.sysopNext, d.defaultForeground,
+               d.currentBackground, d.activeWindow, d.portSpeed);
+    for (const std::string* t : {&d.userName, &d.programTitle, &d.programVersion, &d.entryTime})
+        addText(key, *t);
+    addText(key, pc::timeText().substr(0, 5));
+    lookAtWindow(now);
+    if (now == lastDrawing() && !now.cells.empty()) {
+        d.activeWindow = 1;
+        LocalLocate(static_cast<float>(row), static_cast<float>(col));
+        return;
+    }
     const uint16_t shape = video::hideHardwareCursor();
     d.activeWindow = 2;
     drawConnectionRow(d);
@@ -109,6 +170,8 @@ void DrawStatusLine() {
     SetLocalColor(d.defaultForeground, d.currentBackground);
     d.activeWindow = 1;
     LocalLocate(static_cast<float>(row), static_cast<float>(col));
+    lookAtWindow(now);
+    lastDrawing() = now;
 }
 
 }  // namespace lk

@@ -1,6 +1,8 @@
 // The status line's columns and colours on rows 24 and 25.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "door/doorstate.h"
 #include "output/localwindow.h"
 #include "output/statusline.h"
@@ -130,6 +132,48 @@ TEST_F(StatusLine, DoorCursorAndColourAreKept) {
     lk::LocalLocate(25, 1);
     lk::LocalWrite("s", 0);
     EXPECT_EQ(attr(25, 1), 0x0B);
+}
+
+TEST_F(StatusLine, EveryDrawingShowsTheInputsOfNowOverWhateverWasThere) {
+    // A drawing may be spared when nothing it shows changed; the screen must not tell.
+    lk::DrawStatusLine();
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        int r, c;
+        const char* shown;
+    } cases[] = {
+        {"nothing", [] {}, 24, 62, "Timeleft :  45"},
+        {"minutes", [] { lk::door().minutesLeft = 44; }, 24, 62, "Timeleft :  44"},
+        {"clock",
+         [this] {
+             clock().set({2026, 1, 15}, 21, 8, 0);
+         },
+         25, 73, " 21:08"},
+        {"cells overwritten",
+         [] {
+             uint8_t* cell = pc::memoryAt(0xB800, 2 * (23 * 80 + 61));
+             for (int i = 0; i < 8; ++i) cell[2 * i] = 'x';
+         },
+         24, 62, "Timeleft :  44"},
+        {"status window's colour", [] { lk::WinSetAttribute(2, 0x4E); }, 24, 62, "Timeleft :  44"},
+    };
+    for (const Case& k : cases) {
+        lk::LocalLocate(3, 5);
+        k.change();
+        lk::DrawStatusLine();
+        EXPECT_EQ(at(k.r, k.c, std::string(k.shown).size()), k.shown) << k.what;
+        EXPECT_EQ(attr(24, 62), 0x70) << k.what;
+        EXPECT_EQ(cursor(1), Pos(3, 5)) << k.what;
+        EXPECT_EQ(pc::peekWord(pc::bda::kSegment, pc::bda::kCursorPos), 0x0204) << k.what;
+        lk::door().activeWindow = 2;
+        lk::LocalLocate(25, 1);
+        lk::LocalWrite("s", 0);
+        EXPECT_EQ(attr(25, 1), 0x0B) << k.what;
+        lk::door().activeWindow = 1;
+        lk::DrawStatusLine();
+        EXPECT_EQ(at(25, 1, 2), " L") << k.what;
+    }
 }
 
 }  // namespace
