@@ -14,6 +14,16 @@ class IoDevice {
     virtual void write(uint16_t port, uint8_t value) = 0;
 };
 
+// What the access check looks at. attention: a flag that, while set, asks for the check after an
+// access too (the interrupt controller's "request pending"). countdown: the check's own count of
+// accesses until it looks at the clock and the lines (it counts itself down when called, and is
+// called when the count is 1 or less). signal: the host's "a signal came" flag.
+struct AccessCheckFlags {
+    const bool* attention = nullptr;
+    int* countdown = nullptr;
+    const volatile int* signal = nullptr;
+};
+
 class IoBus {
   public:
     using AccessCheck = void (*)(void* context);
@@ -26,34 +36,47 @@ class IoBus {
 
     // Each access first lets pending interrupts in (the machine's check), as the CPU would between
     // instructions; a request the access itself raised (an EOI that uncovers the next, a register
-    // write that raises a line) is taken right after it. A plain function pointer and a flag keep
-    // this hot path cheap.
+    // write that raises a line) is taken right after it. The check is called only when it has
+    // something to do: its countdown runs out, a request is pending or a host signal came; the
+    // rest of the time the access only counts down, here.
     uint8_t inb(uint16_t port) {
-        if (check_) check_(checkContext_);
+        checkBefore();
         IoDevice* d = map_[port];
         const uint8_t value = d ? d->read(port) : 0xFF;
         if (attention_ && *attention_) check_(checkContext_);
         return value;
     }
     void outb(uint16_t port, uint8_t value) {
-        if (check_) check_(checkContext_);
+        checkBefore();
         if (IoDevice* d = map_[port]) d->write(port, value);
         if (attention_ && *attention_) check_(checkContext_);
     }
 
-    // attention: a flag that, while set, asks for the check after an access too (the interrupt
-    // controller's "request pending").
-    void setAccessCheck(AccessCheck check, void* context, const bool* attention = nullptr) {
+    void setAccessCheck(AccessCheck check, void* context, AccessCheckFlags flags = {}) {
         check_ = check;
         checkContext_ = context;
-        attention_ = check ? attention : nullptr;
+        attention_ = check ? flags.attention : nullptr;
+        countdown_ = check ? flags.countdown : nullptr;
+        signal_ = check ? flags.signal : nullptr;
     }
 
   private:
+    void checkBefore() {
+        if (!check_) return;
+        if (countdown_ && *countdown_ > 1 && !(attention_ && *attention_) &&
+            !(signal_ && *signal_)) {
+            --*countdown_;
+            return;
+        }
+        check_(checkContext_);
+    }
+
     ZeroedArray<IoDevice*> map_;  // 65536 entries, null = unclaimed
     AccessCheck check_ = nullptr;
     void* checkContext_ = nullptr;
     const bool* attention_ = nullptr;
+    int* countdown_ = nullptr;
+    const volatile int* signal_ = nullptr;
 };
 
 }  // namespace pc

@@ -85,7 +85,8 @@ Machine::Machine(MachineOptions options)
     bios_->install();
     pit_->start();
     cpu_.onInterruptsEnabled = [this] { checkPending(); };
-    io_.setAccessCheck(&Machine::checkThunk, this, pic_->pendingFlag());
+    io_.setAccessCheck(&Machine::checkThunk, this,
+                       {pic_->pendingFlag(), &checkCountdown_, hostsignals::pendingFlag()});
     dos_ = std::make_unique<Dos>(*this);
     dos_->installVectors();
     hostsignals::install();
