@@ -37,14 +37,9 @@ void initialState(PortState& st) {
     st.txLast = st.txStart + kRingSize - 1;
 }
 
-// The tables belong to one machine; a test that builds a new one starts the driver afresh. The
-// tick entry registered on the machine is the driver's mark there.
+// The tables belong to one machine; a test that builds a new one starts the driver afresh.
 bool belongsToThisMachine() {
-    if (!theDriver.initialised) return false;
-    const pc::InterruptHandler* h = pc::machine().cpu().handlerAt(theDriver.tickEntry);
-    if (!h) return false;
-    auto* fn = h->target<void (*)(pc::Regs&)>();
-    return fn && *fn == &tickHandler;
+    return theDriver.initialised && theDriver.machine == pc::machine().serialNumber();
 }
 
 void resetTables() {
@@ -108,6 +103,7 @@ void ensureInitialised() {
     resetTables();
     registerEntries();
     theDriver.initialised = true;
+    theDriver.machine = pc::machine().serialNumber();
     pc::atExit(&exitCleanUp);
     if (biosSaysPs2()) comUsePs2Ports();
     for (int i = 0; i < 4; ++i) {

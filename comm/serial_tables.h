@@ -80,6 +80,7 @@ struct PortSlot {
 
 struct Driver {
     bool initialised;
+    uint64_t machine;  // the serial number of the machine the tables belong to
     PortTableEntry portTable[kPortCount + 1];  // 1..16
     int8_t portMap[kPortCount + 1];            // slot per port, -1 none
     PortSlot slots[kSlotCount];

@@ -10,17 +10,9 @@
 namespace lk::win {
 namespace {
 
-// A do-nothing routine registered on the machine's CPU: finding it there, with our generation,
-// tells that the table belongs to the machine now installed.
-struct TableTag {
-    uint64_t generation;
-    void operator()(pc::Regs&) const {}
-};
-
 struct Owned {
     WindowTable table;
-    pc::FarPtr tag{};
-    uint64_t generation = 0;
+    uint64_t machine = 0;  // the serial number of the machine the table belongs to
 };
 
 Owned& owned() {
@@ -28,22 +20,14 @@ Owned& owned() {
     return o;
 }
 
-bool ownedByThisMachine(const Owned& o) {
-    if (o.generation == 0) return false;
-    const pc::InterruptHandler* h = pc::machine().cpu().handlerAt(o.tag);
-    if (h == nullptr) return false;
-    const TableTag* t = h->target<TableTag>();
-    return t != nullptr && t->generation == o.generation;
-}
-
 }  // namespace
 
 WindowTable& table() {
     Owned& o = owned();
-    if (!ownedByThisMachine(o)) {
+    const uint64_t now = pc::machine().serialNumber();
+    if (o.machine != now) {
         o.table = WindowTable{};
-        ++o.generation;
-        o.tag = pc::machine().cpu().registerHandler("local windows", TableTag{o.generation});
+        o.machine = now;
     }
     return o.table;
 }

@@ -30,6 +30,7 @@ constexpr int kHostCheckInterval = 64;
 constexpr int kMaxIdleMs = 55;
 
 std::unique_ptr<Machine> theMachine;
+uint64_t machinesBuilt = 0;
 bool endRoutinesRegistered = false;
 
 // Return from main and std::exit: the hooks and the terminal, as any other way out.
@@ -71,7 +72,8 @@ struct FlagGuard {
 
 Machine::Machine(MachineOptions options)
     : options_(std::move(options)),
-      clock_(options_.clock ? options_.clock : std::make_shared<HostClock>()) {
+      clock_(options_.clock ? options_.clock : std::make_shared<HostClock>()),
+      serialNumber_(++machinesBuilt) {
     checkInterval_ = clock_->isReal() ? kHostCheckInterval : 1;
     checkCountdown_ = checkInterval_;
     pic_ = std::make_unique<Pic8259Pair>();

@@ -98,6 +98,9 @@ class Machine {
 
     // How deep in hardware interrupt handlers the machine is (0: door code).
     int interruptDepth() const { return interruptDepth_; }
+    // Tells machines apart: no two machines of a process share a number (tests build many, and a
+    // new one may stand where the last one stood in memory).
+    uint64_t serialNumber() const { return serialNumber_; }
 
     // Test conveniences.
     void pushKey(uint16_t biosKey);                // scan code << 8 | ASCII, as int 16h returns it
@@ -125,6 +128,7 @@ class Machine {
     bool exitHooksRan_ = false;
     bool polling_ = false;
     int interruptDepth_ = 0;
+    uint64_t serialNumber_;
     int checkInterval_ = 1;
     int checkCountdown_ = 1;
     int64_t lastPollMs_ = -1;
