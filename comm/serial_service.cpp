@@ -1,6 +1,6 @@
-// The interrupt side of the driver: the entry per IRQ, the service pass that moves at most one byte
-// each way per turn of its loop, the transmit kick, and the timer-tick handler that kicks stalled
-// or forgotten ports.
+// The interrupt side of the driver: the entry per IRQ, the service pass that moves a byte in and
+// bytes out while THR takes them at each turn of its loop, the transmit kick, and the timer-tick
+// handler that kicks stalled or forgotten ports.
 #include "comm/serial_tables.h"
 #include "platform/UartRegisters.h"
 #include "platform/pc.h"
@@ -24,6 +24,14 @@ bool anyPassRunning() {
     return false;
 }
 
+void sendNext(PortState& st) {
+    const uint8_t byte = st.rings[st.txRead];
+    st.txRead = advance(st.txRead, st.txStart, st.txLast);
+    --st.txCount;
+    pc::outp(st.rbrThr, byte);
+    ++st.bytesSent;
+}
+
 }  // namespace
 
 void servicePass(int slot) {
@@ -37,16 +45,17 @@ void servicePass(int slot) {
         for (;;) {
             st.lastMsr = pc::inp(st.msr);
             st.lastLsr = pc::inp(st.lsr);
-            if ((st.lastLsr & uart::kLsrThrEmpty) && st.txCount > 0) {
+            // THR empty: the next byte, and more while THR is empty again at once (a host line
+            // has no character time) and nothing has come in; CTS is looked at before each.
+            while ((st.lastLsr & uart::kLsrThrEmpty) && st.txCount > 0) {
                 if (st.ctsFlow && !(st.lastMsr & uart::kMsrCts)) {
                     st.stallCountdown = 1;  // CTS low: hold the output, look again next tick
-                } else {
-                    const uint8_t byte = st.rings[st.txRead];
-                    st.txRead = advance(st.txRead, st.txStart, st.txLast);
-                    --st.txCount;
-                    pc::outp(st.rbrThr, byte);
-                    ++st.bytesSent;
+                    break;
                 }
+                sendNext(st);
+                st.lastLsr = pc::inp(st.lsr);
+                if (st.lastLsr & uart::kLsrDataReady) break;
+                if (st.ctsFlow) st.lastMsr = pc::inp(st.msr);
             }
             if (st.lastLsr & uart::kLsrDataReady) {
                 const uint8_t byte = pc::inp(st.rbrThr);

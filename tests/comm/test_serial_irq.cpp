@@ -5,6 +5,7 @@
 #include <csignal>
 
 #include "comm/serial.h"
+#include "tests/comm/test_scripted_line.h"
 #include "tests/comm/test_serial_fixture.h"
 
 namespace {
@@ -25,6 +26,28 @@ TEST_F(SerialDriver, CtsLowHoldsOutputAndItsReturnReleasesIt) {
     poll();
     EXPECT_EQ(line->sent(), "held text");
     EXPECT_EQ(queued(), 0);
+}
+
+TEST_F(SerialDriver, CtsFallingInARunHoldsTheRestAtTheNextByte) {
+    // The in-memory line takes every byte at once, so the driver's service pass sends a whole run
+    // while THR keeps emptying; CTS is still looked at before each byte. The caller's modem drops
+    // CTS as the 100th byte leaves (the line is looked at between port accesses).
+    auto scripted = std::make_shared<commtest::ScriptedLine>(line);
+    pcm().fitUart(kCom1, 4, scripted);
+    scripted->onPump = [this] {
+        if (line->sent().size() >= 100) line->setCts(false);
+    };
+    ASSERT_EQ(lk::comOpen(1, 2400, 0, 1, 8), 0);
+    ASSERT_EQ(lk::comSetCtsFlow(1, 1), 0);
+    std::string text;
+    for (int i = 0; i < 8000; ++i) text += char('a' + i % 26);
+    ASSERT_EQ(lk::comSend(1, text), 0);
+    tick(3);
+    EXPECT_EQ(line->sent(), text.substr(0, 100));
+    scripted->onPump = nullptr;
+    line->setCts(true);
+    poll();
+    EXPECT_EQ(line->sent(), text);
 }
 
 TEST_F(SerialDriver, AStalledPortIsPolledEveryTick) {
