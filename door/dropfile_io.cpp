@@ -92,7 +92,8 @@ bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-// Sign, digits with at most one point (one digit at least), then an optional E or D exponent.
+}  // namespace
+
 bool isNumberText(std::string_view t) {
     std::size_t i = 0;
     if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
@@ -114,6 +115,8 @@ bool isNumberText(std::string_view t) {
     }
     return i == t.size();
 }
+
+namespace {
 
 std::string_view withoutTrailingBlanks(std::string_view text) {
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);

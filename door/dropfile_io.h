@@ -73,6 +73,10 @@ class DropLines {
     std::vector<std::string> lines_;
 };
 
+// Number text as the strict fields take it: a sign, digits with at most one point (one digit at
+// least), then an optional E or D exponent; nothing before or after.
+bool isNumberText(std::string_view text);
+
 // Whole-number fields: rounded to the nearest integer (halves to even); a value outside the
 // type's range is a DropFileFault naming `where` (for example "line 16 (times on)").
 int16_t toInt16(double value, const std::string& path, std::string_view where);

@@ -428,6 +428,8 @@ INSTANTIATE_TEST_SUITE_P(
                  callInfoBack({{6, "MONO"}})},
         HostCase{"passwd-shaped file", "CALLINFO.BBS", "CALLINFO.BBS", passwdShaped(), 1,
                  passwdShaped(), "CALLINFO.BBS ) line 2 (speed code) is not a number"},
+        HostCase{"passwd-shaped PCBOARD.SYS", "PCBOARD.SYS", "PCBOARD.SYS", passwdShaped(), 1,
+                 passwdShaped(), "PCBOARD.SYS ) offset 13 (speed) is not a number"},
         HostCase{"speed not a number", "DOOR.SYS", "DOOR.SYS",
                  dropsamples::doorSys({{1, "COM0:"}, {2, "fast"}}), 1,
                  dropsamples::doorSys({{1, "COM0:"}, {2, "fast"}}),
