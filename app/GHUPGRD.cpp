@@ -12,7 +12,6 @@
 #include "platform/BasicFile.h"
 #include "platform/FileError.h"
 #include "platform/pc.h"
-#include "util/doserror.h"
 #include "util/fileguard.h"
 #include "util/miscutil.h"
 #include "util/timerandom.h"
@@ -30,17 +29,16 @@ void checkDailyFile() {
 
 }  // namespace
 
-void FailedCopies::note(const std::string& target, uint16_t dosError) {
+void FailedCopies::note(const std::string& target, const std::string& why) {
     if (count++ == 0) {
         firstTarget = target;
-        firstError = dosError;
+        firstWhy = why;
     }
 }
 
 std::string FailedCopies::message() const {
     return std::to_string(count) + (count == 1 ? " player's copy" : " players' copies") +
-           " could not be made, the first " + firstTarget + " (" + lk::dosErrorMessage(firstError) +
-           ")";
+           " could not be made, the first " + firstTarget + " (" + firstWhy + ")";
 }
 
 void RefreshPlayerCases(UserRecord& record, int userFile, long long r, float casesPerDay,
@@ -50,8 +48,8 @@ void RefreshPlayerCases(UserRecord& record, int userFile, long long r, float cas
     const std::string ext = std::to_string(r);
     auto copy = [&](const std::string& source, const std::string& target) {
         // A copy that fails is counted and the pass goes on: every copy that can be made is.
-        uint16_t err = 0;
-        if (lk::CopyFile(source, target, err) != 0) failed.note(target, err);
+        std::string why;
+        if (lk::CopyFile(source, target, why) != 0) failed.note(target, why);
     };
     for (long long i = 1; i <= casesPerDay; ++i) {
         copy(caseFileName(i, "mas"), caseFileName(i, ext));

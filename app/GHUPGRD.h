@@ -1,6 +1,5 @@
 #pragma once
 // The maintenance run of Gravewood Hall: welcome screen, the day's cases, today's players.
-#include <cstdint>
 #include <string>
 
 #include "app/userrecord.h"
@@ -19,8 +18,8 @@ inline constexpr const char* kDailyFile = "Daily.fil";
 struct FailedCopies {
     int count = 0;
     std::string firstTarget;
-    uint16_t firstError = 0;
-    void note(const std::string& target, uint16_t dosError);
+    std::string firstWhy;
+    void note(const std::string& target, const std::string& why);
     // "2 players' copies could not be made, the first case1.7 (Disk full)"
     std::string message() const;
 };

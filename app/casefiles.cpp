@@ -2,12 +2,10 @@
 
 #include <vector>
 
-#include "platform/DosApi.h"
 #include "platform/FileError.h"
 #include "platform/NumberText.h"
-#include "util/doserror.h"
 #include "util/fileguard.h"
-#include "util/miscutil.h"
+#include "util/replacefile.h"
 
 namespace gh {
 
@@ -85,26 +83,7 @@ CellMap readCordFile(const std::string& fileName) {
 }
 
 void writeTextFile(const std::string& fileName, const std::string& bytes) {
-    const std::string side = lk::sideFileName(fileName);
-    try {
-        lk::OpenedFile file(side, pc::FileMode::Output);
-        pc::files::print(file.number(), bytes);
-        file.close();
-    } catch (...) {
-        pc::dos::remove(side);  // a full disk leaves no half-written side file either
-        throw;
-    }
-    uint16_t err = pc::dos::rename(side, fileName);
-    if (err == pc::dos::kAccessDenied || err == pc::dos::kFileExists) {
-        // A DOS that will not rename onto an existing name: the new bytes wait in the side
-        // file until the old one is gone.
-        pc::dos::remove(fileName);
-        err = pc::dos::rename(side, fileName);
-    }
-    if (err != 0) {
-        pc::dos::remove(side);
-        throw pc::FileError(lk::dosErrorMessage(err), fileName);
-    }
+    lk::replaceFile(fileName, bytes);
 }
 
 }  // namespace gh

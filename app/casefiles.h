@@ -37,9 +37,9 @@ CaseRecord readCaseFile(const std::string& fileName);
 std::string cordFileBytes(const CellMap& cells);
 CellMap readCordFile(const std::string& fileName);
 
-// Writes the bytes through the door's file layer under the side name (the file's own with the
-// extension "$$$": "case1.$$$") and renames it over the file, so the file is replaced whole or
-// not at all; a failure removes the side file and raises the file error ("Disk full: case1.$$$").
+// The bytes become the whole of the file, written under a side name ("case1.ma$") and renamed
+// over it, so the file is replaced whole or not at all; a failure removes the side file and
+// raises the file error ("Disk full: case1.ma$").
 void writeTextFile(const std::string& fileName, const std::string& bytes);
 
 }  // namespace gh

@@ -5,6 +5,7 @@
 #include "platform/FileError.h"
 #include "platform/NumberText.h"
 #include "util/fileguard.h"
+#include "util/replacefile.h"
 
 namespace gh {
 
@@ -20,7 +21,7 @@ std::string welcomeCounterBytes(float value) {
 }
 
 void writeWelcomeCounter(float value) {
-    writeTextFile(kCounterFile, welcomeCounterBytes(value));
+    lk::replaceFile(kCounterFile, welcomeCounterBytes(value), {.sideName = kCounterSideFile});
 }
 
 float nextWelcomeCounter(float old) {

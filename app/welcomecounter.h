@@ -6,8 +6,7 @@
 namespace gh {
 
 inline constexpr const char* kCounterFile = "open.fil";
-// Written first and then renamed over the counter, so a crash never leaves the run without one
-// (writeTextFile's side name for it).
+// Written first and then renamed over the counter, so a crash never leaves the run without one.
 inline constexpr const char* kCounterSideFile = "open.$$$";
 
 float readWelcomeCounter();

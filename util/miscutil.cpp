@@ -21,6 +21,7 @@
 #include "platform/pc.h"
 #include "util/ansimusic.h"
 #include "util/doserror.h"
+#include "util/replacefile.h"
 #include "util/timerandom.h"
 
 namespace lk {
@@ -89,26 +90,17 @@ bool sameDosName(const std::string& a, const std::string& b) {
     });
 }
 
-std::string sideFileName(const std::string& target, const std::string& avoid) {
-    const size_t part = target.find_last_of("\\/:");
-    const size_t dot = target.find('.', part == std::string::npos ? 0 : part + 1);
-    const std::string base = target.substr(0, dot);
-    for (const char* ext : {".$$$", ".$$1"})
-        if (!sameDosName(base + ext, avoid) && !sameDosName(base + ext, target)) return base + ext;
-    return base + ".$$2";
-}
-
 int CopyFile(const std::string& sourceName, const std::string& targetName) {
-    uint16_t dosError = 0;
-    return CopyFile(sourceName, targetName, dosError);
+    std::string why;
+    return CopyFile(sourceName, targetName, why);
 }
 
-int CopyFile(const std::string& sourceName, const std::string& targetName, uint16_t& dosError) {
+int CopyFile(const std::string& sourceName, const std::string& targetName, std::string& why) {
     QuietCriticalErrors quiet;
-    dosError = 0;
+    why.clear();
     std::string source = asDosName(sourceName), target = asDosName(targetName);
     auto fail = [&](uint16_t err) {
-        dosError = err ? err : pc::dos::kDiskFull;
+        why = dosErrorMessage(err);
         return 1;
     };
     if (source.empty()) return fail(pc::dos::kFileNotFound);
@@ -123,24 +115,21 @@ int CopyFile(const std::string& sourceName, const std::string& targetName, uint1
     }
     // Written whole under a side name beside the target, then renamed over it: a copy stopped
     // at any moment (a signal, kill -9, a full disk) leaves the old target or the new one.
-    const std::string side = sideFileName(target, source);
-    uint16_t out = 0;
-    if (uint16_t err = pc::dos::create(side, 0, out)) {
-        pc::dos::close(in);
-        return fail(err);
+    int result = 0;
+    try {
+        ReplacementFile out(target);
+        FileStamp stamp;
+        uint16_t err = pc::dos::getFileTime(in, stamp.date, stamp.time);
+        if (err == 0) err = copyBlocks(in, out.handle());
+        if (err != 0) throw pc::FileError(dosErrorMessage(err), target);
+        // Renamed while the source is still open: a target that is the source itself is refused.
+        out.commit(stamp);
+    } catch (const pc::FileError& e) {
+        why = e.message();
+        result = 1;
     }
-    uint16_t date = 0, time = 0;
-    uint16_t err = pc::dos::getFileTime(in, date, time);
-    if (err == 0) err = copyBlocks(in, out);
-    // Stamped last, so no write can move the finished copy's date and time.
-    if (err == 0) err = pc::dos::setFileTime(out, date, time);
-    if (uint16_t closed = pc::dos::close(out); err == 0) err = closed;
-    // Renamed while the source is still open: a target that is the source itself is refused.
-    if (err == 0) err = pc::dos::rename(side, target);
     pc::dos::close(in);
-    if (err == 0) return 0;
-    pc::dos::remove(side);
-    return fail(err);
+    return result;
 }
 
 float OpenFileByMode(const std::string& name, const std::string& mode, float shared,

@@ -1,23 +1,19 @@
 #pragma once
 // The door library's utilities.
-#include <cstdint>
 #include <string>
 
 namespace lk {
 
 // 0 when copied (with the source's date and time), 1 when not. The copy is written under a side
-// name (the target's with the extension "$$$") and renamed over the target, so a failed or
-// stopped copy leaves the target as it was.
+// name beside the target and renamed over it (util/replacefile.h), so a failed or stopped copy
+// leaves the target as it was.
 int CopyFile(const std::string& source, const std::string& target);
-// The same; dosError is the DOS error that failed the copy (kDiskFull for a short write).
-int CopyFile(const std::string& source, const std::string& target, uint16_t& dosError);
+// The same; `why` is what failed the copy, in the sysop's words ("Disk full").
+int CopyFile(const std::string& source, const std::string& target, std::string& why);
 // mode "I", "O", "A", "R" or "B"; returns the file number used, or -1.
 float OpenFileByMode(const std::string& name, const std::string& mode, float shared,
                      float recordLength);
 void ClaimNode();
-// The side name a file is written under before it is renamed over `target`: the target's name
-// with the extension "$$$" in the same directory ("$$1" when that is `avoid` or the target).
-std::string sideFileName(const std::string& target, const std::string& avoid = {});
 // DOS names match in any case (game files copied from a DOS machine are upper case).
 bool sameDosName(const std::string& a, const std::string& b);
 void PlayAnsiMusic(const std::string& music, float enable);

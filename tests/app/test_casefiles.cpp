@@ -147,10 +147,10 @@ TEST_F(CaseFileOnDisk, AFullDiskLeavesTheOldFileWholeAndNoSideFile) {
         gh::writeTextFile("case1.mas", gh::caseFileBytes(sampleCase(12)));
         ADD_FAILURE() << "written";
     } catch (const pc::FileError& e) {
-        EXPECT_EQ(std::string(e.what()), "Disk full: case1.$$$");
+        EXPECT_EQ(std::string(e.what()), "Disk full: case1.ma$");
     }
     EXPECT_EQ(get("case1.mas"), "yesterday\r\n");
-    EXPECT_FALSE(std::filesystem::exists(file("case1.$$$")));
+    EXPECT_FALSE(std::filesystem::exists(file("case1.ma$")));
 }
 
 TEST_F(CaseFileOnDisk, TheDeletionTakesItsMarkerLast) {

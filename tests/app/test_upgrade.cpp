@@ -98,8 +98,10 @@ TEST_F(Upgrade, TodaysPlayersGetTheirCopies) {
     }
     ASSERT_EQ(code, 0);
     std::vector<std::string> copies;
-    for (const std::string& name : created)
+    for (const std::string& path : created) {
+        const std::string name = path.substr(path.find_last_of("\\/") + 1);  // a true name
         if (!name.ends_with(".mas") && name.rfind("c", 0) == 0) copies.push_back(name);
+    }
     EXPECT_EQ(copies, (std::vector<std::string>{"case1.1", "cord1.1", "case2.1", "cord2.1",
                                                 "case1.7", "cord1.7", "case2.7", "cord2.7"}));
 

@@ -102,8 +102,8 @@ TEST_F(CopyFileTest, AShortWriteLeavesNoPartialCopy) {
     small.rlim_cur = 3000;
     setrlimit(RLIMIT_FSIZE, &small);
     int result = lk::CopyFile("source.dat", "target.dat");
-    uint16_t err = 0;
-    int overOld = lk::CopyFile("source.dat", "old.dat", err);
+    std::string why;
+    int overOld = lk::CopyFile("source.dat", "old.dat", why);
     setrlimit(RLIMIT_FSIZE, &saved);
     sigaction(SIGXFSZ, &old, nullptr);
     EXPECT_EQ(result, 1);
@@ -111,10 +111,11 @@ TEST_F(CopyFileTest, AShortWriteLeavesNoPartialCopy) {
     EXPECT_EQ(get("source.dat"), bytesOfLength(5000));
     // A copy over an older one leaves the older one whole, and no side file.
     EXPECT_EQ(overOld, 1);
-    EXPECT_EQ(err, pc::dos::kDiskFull);
+    EXPECT_EQ(why, "Disk full");
     EXPECT_EQ(get("old.dat"), "yesterday's copy");
-    EXPECT_FALSE(fs::exists(file("target.$$$")));
-    EXPECT_FALSE(fs::exists(file("old.$$$")));
+    for (const auto& e : fs::directory_iterator(dir_))
+        EXPECT_TRUE(e.path().filename() == "source.dat" || e.path().filename() == "old.dat")
+            << e.path();
 }
 
 TEST_F(CopyFileTest, LongNamesAreCutTo79Characters) {
