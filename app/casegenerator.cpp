@@ -194,11 +194,16 @@ void deleteMatching(const std::string& pattern, const std::string& last) {
     for (uint16_t err = pc::dos::findFirst(pattern, 0, found); err == 0;
          err = pc::dos::findNext(found))
         names.push_back(found.name);
-    // The marker goes last: a run stopped halfway still finds it, and the next run deletes the
-    // rest instead of keeping yesterday's copies for good.
-    auto isLast = [&](const std::string& n) { return lk::sameDosName(n, last); };
-    std::stable_partition(names.begin(), names.end(),
-                          [&](const std::string& n) { return !isLast(n); });
+    // The players' copies first, then the day's files, the marker last: a run stopped halfway
+    // still finds the marker, and the next run deletes the rest instead of keeping yesterday's
+    // copies for good; no copy is ever left without the day file it was made from.
+    auto rank = [&](const std::string& n) {
+        if (lk::sameDosName(n, last)) return 2;
+        const size_t dot = n.find('.');
+        return dot != std::string::npos && lk::sameDosName(n.substr(dot), ".mas") ? 1 : 0;
+    };
+    std::stable_sort(names.begin(), names.end(),
+                     [&](const std::string& a, const std::string& b) { return rank(a) < rank(b); });
     for (const std::string& name : names)
         if (uint16_t err = pc::dos::remove(name); err != 0 && err != pc::dos::kFileNotFound)
             throw pc::FileError(lk::dosErrorMessage(err), name);

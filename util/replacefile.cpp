@@ -91,7 +91,7 @@ ReplacementFile::ReplacementFile(const std::string& name, ReplaceOptions options
         }
     }
     if (err) throw pc::FileError(dosErrorMessage(err), shownSide_);
-    open_ = true;
+    open_ = sideMade_ = true;
     liveReplacements()->files.push_back(this);
 }
 
@@ -105,10 +105,11 @@ ReplacementFile::~ReplacementFile() {
 
 void ReplacementFile::abandon() noexcept {
     try {
-        if (!open_) return;
+        if (open_) pc::dos::close(handle_);
         open_ = false;
-        pc::dos::close(handle_);
-        if (!inPlace_) pc::dos::remove(side_);
+        // Also between the close and the rename: a process ending there leaves no side file.
+        if (sideMade_ && !inPlace_) pc::dos::remove(side_);
+        sideMade_ = false;
     } catch (...) {  // the process is ending or another error is on its way out
     }
 }
@@ -149,15 +150,20 @@ void ReplacementFile::commit(std::optional<FileStamp> stamp) {
     }
     open_ = false;
     if (uint16_t err = pc::dos::close(handle_)) {
-        if (!inPlace_) pc::dos::remove(side_);
+        abandon();
         throw pc::FileError(dosErrorMessage(err), writtenName());
     }
-    forget(this);
-    if (inPlace_) return;
+    if (inPlace_) {
+        forget(this);
+        return;
+    }
     if (uint16_t err = pc::dos::rename(side_, target_)) {
-        pc::dos::remove(side_);
+        abandon();
+        forget(this);
         throw pc::FileError(dosErrorMessage(err), shownTarget_);
     }
+    sideMade_ = false;
+    forget(this);
 }
 
 void replaceFile(const std::string& name, const std::string& bytes, ReplaceOptions options) {

@@ -72,6 +72,7 @@ class ReplacementFile {
     std::string shownTarget_, shownSide_;  // as the caller named them, for messages
     uint16_t handle_ = 0;
     bool open_ = false, inPlace_ = false;
+    bool sideMade_ = false;  // the side file is there until the rename
 };
 
 // One call: `bytes` become the whole of `name`.

@@ -167,8 +167,10 @@ TEST_F(CaseFileOnDisk, TheDeletionTakesItsMarkerLast) {
         }));
     gh::deleteMatching("case*.*", "case1.mas");
     pc::setVector(0x21, dos);
+    // The players' copies, then the day's files, the marker last: no copy outlives its day file.
     ASSERT_EQ(deleted.size(), 5u);
-    EXPECT_EQ(deleted.back(), "CASE1.MAS");
+    EXPECT_EQ(deleted[3], "case2.mas");
+    EXPECT_EQ(deleted[4], "CASE1.MAS");
     EXPECT_TRUE(std::filesystem::is_empty(dir_));
 }
 
