@@ -72,27 +72,35 @@ ReplacementFile::ReplacementFile(const std::string& name, ReplaceOptions options
     if (side_ == target_)
         throw pc::FileError("Bad file name", shownSide_);  // never the file itself
 
-    // A side file a killed run left behind is nobody's: made anew, exclusively, so a name put
-    // there meanwhile (a link, say) is never written through.
-    pc::dos::remove(side_);
-    uint16_t err = pc::dos::createNew(side_, 0, handle_);
-    if (err == pc::dos::kFileExists) {
-        pc::dos::remove(side_);
-        err = pc::dos::createNew(side_, 0, handle_);
-    }
-    if (err == pc::dos::kAccessDenied && options_.rewriteInPlace) {
-        uint8_t attributes = 0;
-        if (pc::dos::getAttributes(target_, attributes) == 0 &&
-            !(attributes & pc::dos::kAttrDirectory)) {
-            if (uint16_t openErr = pc::dos::open(target_, pc::dos::kWriteOnly, handle_))
-                fail(openErr, name);
-            inPlace_ = true;
-            err = 0;
-        }
-    }
-    if (err) throw pc::FileError(dosErrorMessage(err), shownSide_);
-    open_ = sideMade_ = true;
+    // From here to the rename a process that ends (at the end of any DOS call, the create's
+    // own included) removes the side name.
+    sideMade_ = true;
     liveReplacements()->files.push_back(this);
+    try {
+        // A side file a killed run left behind is nobody's: made anew, exclusively, so a name
+        // put there meanwhile (a link, say) is never written through.
+        pc::dos::remove(side_);
+        uint16_t err = pc::dos::createNew(side_, 0, handle_);
+        if (err == pc::dos::kFileExists) {
+            pc::dos::remove(side_);
+            err = pc::dos::createNew(side_, 0, handle_);
+        }
+        if (err == pc::dos::kAccessDenied && options_.rewriteInPlace) {
+            uint8_t attributes = 0;
+            if (pc::dos::getAttributes(target_, attributes) == 0 &&
+                !(attributes & pc::dos::kAttrDirectory)) {
+                inPlace_ = true;
+                if (uint16_t openErr = pc::dos::open(target_, pc::dos::kWriteOnly, handle_))
+                    fail(openErr, name);
+                err = 0;
+            }
+        }
+        if (err) fail(err, shownSide_);
+    } catch (...) {
+        forget(this);
+        throw;
+    }
+    open_ = true;
 }
 
 ReplacementFile::~ReplacementFile() {
