@@ -145,20 +145,25 @@ bool HostEndpoint::prepare(int fd, Found& found) {
             found.pollFirst = true;
     }
     if (found.terminal) {
-        // A caller's line carries bytes, not keystrokes for a line editor: no echo, no signals,
-        // no translation. A line whose speed is the BBS's keeps the character size, parity and
-        // stop bits the BBS set (a 7E1 caller's Enter must still be read).
-        struct termios raw = found.settings;
-        cfmakeraw(&raw);
-        constexpr tcflag_t kFormat = CSIZE | CSTOPB | PARENB | PARODD | CMSPAR;
-        if (kind_ != Kind::Device)
-            raw.c_cflag = (raw.c_cflag & ~kFormat) | (found.settings.c_cflag & kFormat);
-        raw.c_cc[VMIN] = 1;
-        raw.c_cc[VTIME] = 0;
+        struct termios raw = callerModes(found.settings, kind_ != Kind::Device);
         if (kind_ == Kind::Device) raw.c_cflag |= CLOCAL | CREAD;
         tcsetattr(fd, TCSANOW, &raw);
     }
     return true;
+}
+
+struct termios HostEndpoint::callerModes(const struct termios& found, bool keepFormat) {
+    // A caller's line carries bytes, not keystrokes for a line editor: no echo, no signals, no
+    // translation. A line whose speed is the BBS's keeps the character size, parity and stop bits
+    // the BBS set (a 7E1 caller's Enter must still be read); a device of the door's own takes the
+    // format the door programs.
+    struct termios raw = found;
+    cfmakeraw(&raw);
+    constexpr tcflag_t kFormat = CSIZE | CSTOPB | PARENB | PARODD | CMSPAR;
+    if (keepFormat) raw.c_cflag = (raw.c_cflag & ~kFormat) | (found.c_cflag & kFormat);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    return raw;
 }
 
 void HostEndpoint::restore(Found& found) {

@@ -45,6 +45,9 @@ class HostEndpoint final : public LineEndpoint {
     std::string name() const override;
 
     bool hasModemLines() const { return hasModemLines_; }
+    // The modes a caller's terminal gets from the modes it was found in: raw bytes; a line whose
+    // speed is the BBS's (keepFormat) keeps its character size, parity and stop bits.
+    static struct termios callerModes(const struct termios& found, bool keepFormat);
 
   private:
     enum class Kind { StandardIo, Descriptors, Device };
