@@ -2,6 +2,7 @@
 // IOCTL, the multiplex interrupt, the critical-error path and the memory the calls point into.
 #include "platform/Dos.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -27,6 +28,8 @@ Dos::Dos(Machine& machine) : machine_(machine) {
     while (workingDirectory_.size() > 1 && workingDirectory_.back() == '/')
         workingDirectory_.pop_back();
     if (workingDirectory_ == "/") workingDirectory_.clear();  // names join as dir + "/" + name
+    workingDirFd_ = ::open(workingDirectory_.empty() ? "/" : workingDirectory_.c_str(),
+                           O_PATH | O_DIRECTORY | O_CLOEXEC);
     handles_.resize(kFirstFileHandle);
     for (uint16_t h = 0; h < kFirstFileHandle; ++h) {
         handles_[h] = std::make_unique<OpenFile>();
@@ -51,6 +54,7 @@ Dos::~Dos() {
         });
     basicFiles_.reset();
     handles_.clear();
+    if (workingDirFd_ >= 0) ::close(workingDirFd_);
 }
 
 void Dos::installVectors() {

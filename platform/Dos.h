@@ -45,6 +45,7 @@ namespace pc {
 class Machine;
 class BasicFileTable;
 struct SharingLocks;
+struct AtPath;
 
 class Dos {
   public:
@@ -150,6 +151,11 @@ class Dos {
     Outcome hostFailure(int hostErrno, bool writing, uint16_t& error);
     bool injected(int& hostErrno);
 
+    // A host path as the *at calls take it (DosInternal.h).
+    AtPath at(const std::string& hostPath) const;
+    // stat and lstat of a host path through at().
+    int statAt(const std::string& hostPath, struct stat& st, bool followLinks = true) const;
+
     uint16_t removeHostFile(const std::string& hostPath);
     static uint8_t attributesOf(const std::string& hostPath, const struct stat& st);
 
@@ -185,6 +191,7 @@ class Dos {
 
     Machine& machine_;
     std::string workingDirectory_;
+    int workingDirFd_ = -1;  // O_PATH descriptor of the working directory, -1 when none
     FarPtr int21_, int20_, int2F_, int24_;
     FarPtr dta_{kTransferSegment, kDtaOffset};
     int transferDepth_ = 0;

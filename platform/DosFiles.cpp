@@ -143,10 +143,10 @@ bool enterSharingCheck(int fd) {
     return false;
 }
 
-int openHost(const char* path, int flags, mode_t mode = 0) {
+int openHost(AtPath path, int flags, mode_t mode = 0) {
     int fd;
     do {
-        fd = ::open(path, flags | O_CLOEXEC | O_NOCTTY, mode);
+        fd = ::openat(path.dirFd, path.name, flags | O_CLOEXEC | O_NOCTTY, mode);
     } while (fd < 0 && errno == EINTR);
     return fd;
 }
@@ -181,7 +181,7 @@ uint16_t Dos::acquireWithRetry(int fd, const SharingLocks& wanted, const Sharing
 }
 
 bool Dos::anyoneHasOpen(const std::string& hostPath) {
-    int fd = openHost(hostPath.c_str(), O_RDONLY | O_NONBLOCK);
+    int fd = openHost(at(hostPath), O_RDONLY | O_NONBLOCK);
     if (fd < 0) return false;
     bool open = heldByAnother(fd, 0, 4);
     ::close(fd);
@@ -245,7 +245,7 @@ uint16_t Dos::openPath(const std::string& dosName, uint8_t mode, int action, uin
         if (injected(hostErrno)) {
             // as if the host call had failed
         } else if (exists) {
-            if (!statCurrent && ::stat(path.c_str(), &st) != 0) {
+            if (!statCurrent && statAt(path, st) != 0) {
                 if (errno == ENOENT) {
                     exists = false;  // gone since it was resolved
                     continue;
@@ -264,9 +264,9 @@ uint16_t Dos::openPath(const std::string& dosName, uint8_t mode, int action, uin
                 // Read access where the host allows it, so the descriptor can hold its locks.
                 // Non-blocking, so a regular file swapped for a FIFO since the stat never holds
                 // the open (a regular file ignores the flag).
-                int fd = openHost(path.c_str(), (writes ? O_RDWR : O_RDONLY) | O_NONBLOCK);
+                int fd = openHost(at(path), (writes ? O_RDWR : O_RDONLY) | O_NONBLOCK);
                 if (fd < 0 && errno == EACCES && writes)
-                    fd = openHost(path.c_str(), O_WRONLY | O_NONBLOCK);
+                    fd = openHost(at(path), O_WRONLY | O_NONBLOCK);
                 if (fd >= 0) {
                     file->fd = fd;
                     file->regular = S_ISREG(st.st_mode);
@@ -284,7 +284,7 @@ uint16_t Dos::openPath(const std::string& dosName, uint8_t mode, int action, uin
             if ((action & 0xF0) == 0) return kFileNotFound;
             mode_t perm = (attributes & kAttrReadOnly) ? 0444 : 0666;
             DirChange change = beforeChange(path);
-            int fd = openHost(path.c_str(), O_RDWR | O_CREAT | O_EXCL, perm);
+            int fd = openHost(at(path), O_RDWR | O_CREAT | O_EXCL, perm);
             if (fd >= 0) {
                 afterChange(change, true);
                 file->fd = fd;
@@ -554,14 +554,15 @@ void Dos::deleteFile(Regs& r) {
 
 uint16_t Dos::removeHostFile(const std::string& path) {
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return kFileNotFound;
+    if (statAt(path, st, false) != 0) return kFileNotFound;
     if (S_ISDIR(st.st_mode)) return kAccessDenied;
     if (!(st.st_mode & S_IWUSR) && !S_ISLNK(st.st_mode)) return kAccessDenied;  // read-only
     if (anyoneHasOpen(path)) return kSharingViolation;
     DirChange change = beforeChange(path);
     for (int attempt = 0;; ++attempt) {
         int hostErrno = 0;
-        if (!injected(hostErrno) && ::unlink(path.c_str()) == 0) break;
+        const AtPath p = at(path);
+        if (!injected(hostErrno) && ::unlinkat(p.dirFd, p.name, 0) == 0) break;
         if (!hostErrno) hostErrno = errno;
         uint16_t error = 0;
         if (hostFailure(hostErrno, true, error) == Outcome::Retry && attempt < 64) continue;
@@ -581,8 +582,8 @@ void Dos::renameFile(Regs& r) {
     if (uint16_t err = resolve(toName, to, toExists)) return lastError_ = err, r.fail(err);
     struct stat fromSt {
     }, toSt{};
-    ::lstat(from.c_str(), &fromSt);
-    if (toExists && ::lstat(to.c_str(), &toSt) == 0) {
+    statAt(from, fromSt, false);
+    if (toExists && statAt(to, toSt, false) == 0) {
         if (toSt.st_dev == fromSt.st_dev && toSt.st_ino == fromSt.st_ino) {
             // The same file under another case: it takes the name as given.
             std::string dir, ignored;
@@ -609,7 +610,8 @@ void Dos::renameFile(Regs& r) {
     DirChange fromChange = beforeChange(from), toChange = beforeChange(to);
     for (int attempt = 0;; ++attempt) {
         int hostErrno = 0;
-        if (!injected(hostErrno) && ::rename(from.c_str(), to.c_str()) == 0) break;
+        const AtPath f = at(from), t = at(to);
+        if (!injected(hostErrno) && ::renameat(f.dirFd, f.name, t.dirFd, t.name) == 0) break;
         if (!hostErrno) hostErrno = errno;
         uint16_t error = 0;
         if (hostFailure(hostErrno, true, error) == Outcome::Retry && attempt < 64) continue;
@@ -626,7 +628,7 @@ void Dos::fileAttributes(Regs& r) {
     if (uint16_t err = resolve(readAsciiz(r.ds, r.dx), path, exists))
         return lastError_ = err, r.fail(err);
     struct stat st {};
-    if (!exists || ::stat(path.c_str(), &st) != 0)
+    if (!exists || statAt(path, st) != 0)
         return lastError_ = kFileNotFound, r.fail(kFileNotFound);
     if (r.al() == 0) {
         r.cx = attributesOf(path, st);
@@ -636,7 +638,8 @@ void Dos::fileAttributes(Regs& r) {
     if (S_ISDIR(st.st_mode)) return r.fail(kAccessDenied);
     mode_t mode = st.st_mode & 07777;
     mode = (r.cx & kAttrReadOnly) ? (mode & ~mode_t(0222)) : (mode | S_IWUSR);
-    if (::chmod(path.c_str(), mode) != 0) {
+    const AtPath p = at(path);
+    if (::fchmodat(p.dirFd, p.name, mode, 0) != 0) {
         uint16_t error = 0;
         hostFailure(errno, true, error);
         return lastError_ = error, r.fail(error);

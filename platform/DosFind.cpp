@@ -96,7 +96,7 @@ uint16_t Dos::startSearch(const std::string& pattern, uint8_t attributes, Search
         } else {
             if (uint16_t err = resolve(dirPart, dir, exists)) return err;
             struct stat st {};
-            if (!exists || ::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+            if (!exists || statAt(dir, st) != 0 || !S_ISDIR(st.st_mode))
                 return kPathNotFound;
         }
     }
@@ -122,7 +122,7 @@ uint16_t Dos::startSearch(const std::string& pattern, uint8_t attributes, Search
             while (last.back() == '.') last.pop_back();
         // One name: exact first, then in any case.
         struct stat st {};
-        if (::stat(joinPath(dir, last).c_str(), &st) == 0)
+        if (statAt(joinPath(dir, last), st) == 0)
             s.names.push_back(last);
         else if (const std::string* hit = index().find(lowerAscii(last)))
             s.names.push_back(*hit);
@@ -141,7 +141,7 @@ uint16_t Dos::matchPattern(const std::string& pattern, uint8_t attributes,
     for (const std::string& name : s.names) {
         std::string path = joinPath(s.dir, name);
         struct stat st {};
-        if (::stat(path.c_str(), &st) == 0 && wanted(attributesOf(path, st), attributes))
+        if (statAt(path, st) == 0 && wanted(attributesOf(path, st), attributes))
             paths.push_back(path);
     }
     return 0;
@@ -158,7 +158,7 @@ bool Dos::fillDta(uint32_t id, Search& s, uint32_t position) {
             if (i >= s.names.size()) return false;
             std::string path = joinPath(s.dir, s.names[i]);
             struct stat st {};
-            if (::stat(path.c_str(), &st) != 0) continue;  // gone since the search began
+            if (statAt(path, st) != 0) continue;  // gone since the search began
             entry.attributes = attributesOf(path, st);
             if (!wanted(entry.attributes, s.attributes)) continue;
             packDosTime(st.st_mtime, entry.date, entry.time);

@@ -20,6 +20,14 @@ namespace pc {
 constexpr uint16_t kFirstFileHandle = 5;
 constexpr uint16_t kHandleLimit = 300;
 
+// A host path as the *at calls take it: relative to the working directory's descriptor when it
+// lies beneath it, so no call walks the path from the root again; else the path as it is (with
+// AT_FDCWD). `name` points into the host path it was made from.
+struct AtPath {
+    int dirFd;
+    const char* name;
+};
+
 // Masks of the four sharing lock bytes (DosFiles.cpp).
 struct SharingLocks {
     uint8_t shared = 0;     // held, alongside other opens that hold them too

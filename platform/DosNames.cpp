@@ -4,6 +4,7 @@
 // directory's modification time moves (another process changed it) and kept current by this
 // process's own changes, so a directory of 100,000 files costs one stat per lookup.
 #include <dirent.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -42,6 +43,21 @@ std::string joinPath(const std::string& dir, const std::string& name) {
 }
 
 }  // namespace
+
+AtPath Dos::at(const std::string& path) const {
+    const std::string& wd = workingDirectory_;  // empty for the root
+    if (workingDirFd_ < 0 || path.size() <= wd.size() + 1 || path.compare(0, wd.size(), wd) != 0 ||
+        path[wd.size()] != '/')
+        return {AT_FDCWD, path.c_str()};
+    return {workingDirFd_, path.c_str() + wd.size() + 1};
+}
+
+int Dos::statAt(const std::string& path, struct stat& st, bool followLinks) const {
+    if (workingDirFd_ >= 0 && path == (workingDirectory_.empty() ? "/" : workingDirectory_))
+        return ::fstat(workingDirFd_, &st);
+    const AtPath p = at(path);
+    return ::fstatat(p.dirFd, p.name, &st, followLinks ? 0 : AT_SYMLINK_NOFOLLOW);
+}
 
 const std::string* Dos::DirIndex::find(const std::string& lowerName) const {
     auto it = byLower.find(lowerName);
@@ -97,7 +113,7 @@ bool Dos::DirIndex::agrees(const struct stat& st) {
 bool Dos::indexCurrent(DirIndex& index, const std::string& dir) {
     if (index.checkedInCall == callSerial_) return true;
     struct stat st {};
-    if (::stat(dir.c_str(), &st) != 0 || !index.agrees(st)) return false;
+    if (statAt(dir, st) != 0 || !index.agrees(st)) return false;
     index.checkedInCall = callSerial_;
     return true;
 }
@@ -107,7 +123,7 @@ Dos::DirIndex& Dos::indexFor(const std::string& dir, bool forceRebuild) {
     if (it != dirIndexes_.end() && !forceRebuild && it->second->checkedInCall == callSerial_)
         return *it->second;
     struct stat st {};
-    const bool ok = ::stat(dir.c_str(), &st) == 0;
+    const bool ok = statAt(dir, st) == 0;
     if (it != dirIndexes_.end() && !forceRebuild && ok && it->second->agrees(st)) {
         it->second->checkedInCall = callSerial_;
         return *it->second;
@@ -203,7 +219,7 @@ uint16_t Dos::resolve(const std::string& dosName, std::string& hostPath, bool& e
     // The name as given: one call when it is there.
     const std::string direct = absolute ? name : joinPath(root.empty() ? "/" : root, name);
     struct stat st {};
-    if (::stat(direct.c_str(), &st) == 0) {
+    if (statAt(direct, st) == 0) {
         hostPath = direct;
         exists = true;
         if (found) *found = st;
@@ -225,11 +241,11 @@ uint16_t Dos::resolve(const std::string& dosName, std::string& hostPath, bool& e
         const std::string& part = parts[i];
         std::string candidate = joinPath(dir, part);
         // A name of one part was just found missing as given.
-        bool found = !(parts.size() == 1 && part == name) && ::stat(candidate.c_str(), &st) == 0;
+        bool found = !(parts.size() == 1 && part == name) && statAt(candidate, st) == 0;
         if (!found && part != "." && part != "..") {
             if (const std::string* actual = findInDirectory(dir, part)) {
                 candidate = joinPath(dir, *actual);
-                found = ::stat(candidate.c_str(), &st) == 0;
+                found = statAt(candidate, st) == 0;
             }
         }
         if (!found) {
