@@ -160,9 +160,10 @@ class Dos {
     static uint8_t attributesOf(const std::string& hostPath, const struct stat& st);
 
     // Name resolution and the directory indexes behind it. `found`, when given, receives the
-    // stat of an existing name.
+    // stat of an existing name. `likelyNew`: a name about to be made (a create, a rename's new
+    // name), looked up in the directory's index first.
     uint16_t resolve(const std::string& dosName, std::string& hostPath, bool& exists,
-                     struct stat* found);
+                     struct stat* found, bool likelyNew = false);
     DirIndex& indexFor(const std::string& dir, bool forceRebuild = false);
     // Whether an index still tells the directory as it is (stats the directory unless this very
     // call already did).

@@ -231,7 +231,8 @@ uint16_t Dos::openPath(const std::string& dosName, uint8_t mode, int action, uin
     std::string path;
     bool exists = false;
     struct stat st {};
-    if (uint16_t err = resolve(dosName, path, exists, &st)) return err;
+    const bool likelyNew = (action & 0xF0) != 0 && (action & 0x0F) != 1;  // create or replace
+    if (uint16_t err = resolve(dosName, path, exists, &st, likelyNew)) return err;
     bool statCurrent = exists;  // st is the resolved file's, taken a moment ago
 
     auto file = std::make_unique<OpenFile>();
@@ -579,7 +580,8 @@ void Dos::renameFile(Regs& r) {
     bool fromExists = false, toExists = false;
     if (uint16_t err = resolve(fromName, from, fromExists)) return lastError_ = err, r.fail(err);
     if (!fromExists) return lastError_ = kFileNotFound, r.fail(kFileNotFound);
-    if (uint16_t err = resolve(toName, to, toExists)) return lastError_ = err, r.fail(err);
+    if (uint16_t err = resolve(toName, to, toExists, nullptr, true))
+        return lastError_ = err, r.fail(err);
     struct stat fromSt {
     }, toSt{};
     statAt(from, fromSt, false);

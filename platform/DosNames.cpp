@@ -195,7 +195,7 @@ void Dos::afterChange(const DirChange& change, bool added) {
 }
 
 uint16_t Dos::resolve(const std::string& dosName, std::string& hostPath, bool& exists,
-                      struct stat* found) {
+                      struct stat* found, bool likelyNew) {
     exists = false;
     size_t first = dosName.find_first_not_of(' ');
     if (first == std::string::npos) return kFileNotFound;
@@ -218,6 +218,17 @@ uint16_t Dos::resolve(const std::string& dosName, std::string& hostPath, bool& e
 
     // The name as given: one call when it is there.
     const std::string direct = absolute ? name : joinPath(root.empty() ? "/" : root, name);
+    // A name about to be made is mostly not there in any spelling: when the directory's index is
+    // current and knows none, no stat looks for it (the create's O_EXCL has the last word).
+    if (likelyNew && !absolute && name.find('/') == std::string::npos &&
+        name.find_first_not_of('.') != std::string::npos) {
+        auto it = dirIndexes_.find(root.empty() ? "/" : root);
+        if (it != dirIndexes_.end() && !it->second->racy &&
+            indexCurrent(*it->second, it->first) && !it->second->find(lowerAscii(name))) {
+            hostPath = direct;
+            return 0;
+        }
+    }
     struct stat st {};
     if (statAt(direct, st) == 0) {
         hostPath = direct;
