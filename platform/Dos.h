@@ -46,6 +46,7 @@ class Machine;
 class BasicFileTable;
 struct SharingLocks;
 struct AtPath;
+struct FoundEntry;
 
 class Dos {
   public:
@@ -137,6 +138,7 @@ class Dos {
     bool fillDta(uint32_t id, Search& s, uint32_t position);
 
     OpenFile* fileFor(uint16_t handle);
+    size_t readAhead(OpenFile& f, uint8_t* to, size_t count);
     uint16_t releaseHandle(uint16_t handle);
     // Sharing (DosFiles.cpp): takes the `wanted` locks on fd, which holds `held` already (a
     // compatibility group's), retrying a conflict as 440Bh set it; 0 or 32.
@@ -156,7 +158,8 @@ class Dos {
     // stat and lstat of a host path through at().
     int statAt(const std::string& hostPath, struct stat& st, bool followLinks = true) const;
 
-    uint16_t removeHostFile(const std::string& hostPath);
+    // Deletes a file; `linkStat`, when given, is its lstat taken a moment ago.
+    uint16_t removeHostFile(const std::string& hostPath, const struct stat* linkStat = nullptr);
     static uint8_t attributesOf(const std::string& hostPath, const struct stat& st);
 
     // Name resolution and the directory indexes behind it. `found`, when given, receives the
@@ -177,10 +180,10 @@ class Dos {
     };
     DirChange beforeChange(const std::string& hostPath);
     void afterChange(const DirChange& change, bool added);
-    // Host paths of the entries a DOS pattern (wildcards in its last part) matches: files and
-    // the kinds `attributes` asks for.
+    // The entries a DOS pattern (wildcards in its last part) matches: files and the kinds
+    // `attributes` asks for.
     uint16_t matchPattern(const std::string& pattern, uint8_t attributes,
-                          std::vector<std::string>& paths);
+                          std::vector<FoundEntry>& found);
     uint16_t startSearch(const std::string& pattern, uint8_t attributes, Search& s);
     bool pathIsWorkingDirectory(const std::string& dir) const;
 

@@ -21,8 +21,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "platform/DosApi.h"
@@ -337,6 +339,10 @@ uint16_t Dos::openPath(const std::string& dosName, uint8_t mode, int action, uin
             return err;
     }
 
+    // The time seen by the stat at open: from here on nobody writes the file.
+    file->steady = file->regular && !writes && (share == 1 || share == 2);
+    file->mtimeAtOpen = st.st_mtime;
+
     if (truncate) {
         for (int attempt = 0;; ++attempt) {
             int hostErrno = 0;
@@ -402,6 +408,28 @@ void Dos::closeFile(Regs& r) {
     r.succeed();
 }
 
+// Serves a read of a steady handle from its block ahead, reading the next block when the last is
+// used up. Host errors (and injected ones) are left to the plain read, which reports them.
+size_t Dos::readAhead(OpenFile& f, uint8_t* to, size_t count) {
+    constexpr size_t kBlock = 32 * 1024;
+    if (f.aheadAt == f.ahead.size()) {
+        if (f.aheadReachedEnd || count >= kBlock || injectedTimes_ > 0) return 0;
+        f.ahead.resize(kBlock);
+        ssize_t n;
+        do {
+            n = ::read(f.fd, f.ahead.data(), kBlock);
+        } while (n < 0 && errno == EINTR);
+        f.ahead.resize(n > 0 ? static_cast<size_t>(n) : 0);
+        f.aheadAt = 0;
+        if (n <= 0) return 0;
+        f.aheadReachedEnd = static_cast<size_t>(n) < kBlock;  // a regular file gives all it has
+    }
+    const size_t take = std::min(count, f.ahead.size() - f.aheadAt);
+    std::memcpy(to, f.ahead.data() + f.aheadAt, take);
+    f.aheadAt += take;
+    return take;
+}
+
 void Dos::readFile(Regs& r) {
     OpenFile* f = fileFor(r.bx);
     if (!f) return lastError_ = kInvalidHandle, r.fail(kInvalidHandle);
@@ -412,8 +440,9 @@ void Dos::readFile(Regs& r) {
     }
     std::vector<uint8_t>& buffer = ioBuffer_;
     buffer.resize(r.cx);
-    size_t got = 0;
-    for (int attempt = 0; got < buffer.size();) {
+    size_t got = f->steady ? readAhead(*f, buffer.data(), buffer.size()) : 0;
+    const bool atEnd = f->steady && f->aheadReachedEnd && f->aheadAt == f->ahead.size();
+    for (int attempt = 0; got < buffer.size() && !atEnd;) {
         int hostErrno = 0;
         if (!injected(hostErrno)) {
             ssize_t n = ::read(f->fd, buffer.data() + got, buffer.size() - got);
@@ -515,6 +544,13 @@ void Dos::seekFile(Regs& r) {
         r.ax = r.dx = 0;
         return r.succeed();
     }
+    if (f->aheadAt < f->ahead.size()) {
+        // What was read ahead and not taken goes back: the position is the handle's own.
+        lseek(f->fd, -static_cast<off_t>(f->ahead.size() - f->aheadAt), SEEK_CUR);
+    }
+    f->ahead.clear();
+    f->aheadAt = 0;
+    f->aheadReachedEnd = false;
     const uint32_t raw = (uint32_t(r.cx) << 16) | r.dx;
     int64_t base = 0;
     if (r.al() == 1) base = lseek(f->fd, 0, SEEK_CUR);
@@ -533,29 +569,32 @@ void Dos::seekFile(Regs& r) {
 
 void Dos::deleteFile(Regs& r) {
     std::string name = readAsciiz(r.ds, r.dx);
-    std::vector<std::string> paths;
+    uint16_t firstError = 0;
     if (name.find_first_of("*?") != std::string::npos) {
-        if (uint16_t err = matchPattern(name, 0, paths)) return lastError_ = err, r.fail(err);
-        if (paths.empty()) return lastError_ = kFileNotFound, r.fail(kFileNotFound);
+        std::vector<FoundEntry> found;
+        if (uint16_t err = matchPattern(name, 0, found)) return lastError_ = err, r.fail(err);
+        if (found.empty()) return lastError_ = kFileNotFound, r.fail(kFileNotFound);
+        for (const FoundEntry& entry : found) {
+            uint16_t err = removeHostFile(entry.path, &entry.linkStat);
+            if (err && !firstError) firstError = err;
+        }
     } else {
         std::string path;
         bool exists = false;
         if (uint16_t err = resolve(name, path, exists)) return lastError_ = err, r.fail(err);
         if (!exists) return lastError_ = kFileNotFound, r.fail(kFileNotFound);
-        paths.push_back(path);
-    }
-    uint16_t firstError = 0;
-    for (const std::string& path : paths) {
-        uint16_t err = removeHostFile(path);
-        if (err && !firstError) firstError = err;
+        firstError = removeHostFile(path);
     }
     if (firstError) return lastError_ = firstError, r.fail(firstError);
     r.succeed();
 }
 
-uint16_t Dos::removeHostFile(const std::string& path) {
+uint16_t Dos::removeHostFile(const std::string& path, const struct stat* linkStat) {
     struct stat st {};
-    if (statAt(path, st, false) != 0) return kFileNotFound;
+    if (linkStat)
+        st = *linkStat;
+    else if (statAt(path, st, false) != 0)
+        return kFileNotFound;
     if (S_ISDIR(st.st_mode)) return kAccessDenied;
     if (!(st.st_mode & S_IWUSR) && !S_ISLNK(st.st_mode)) return kAccessDenied;  // read-only
     if (anyoneHasOpen(path)) return kSharingViolation;
@@ -669,6 +708,8 @@ void Dos::fileTime(Regs& r) {
         if (f->timePending) {
             r.cx = f->time;
             r.dx = f->date;
+        } else if (f->steady) {
+            packDosTime(f->mtimeAtOpen, r.dx, r.cx);
         } else {
             struct stat st {};
             time_t t = time(nullptr);

@@ -135,14 +135,16 @@ uint16_t Dos::startSearch(const std::string& pattern, uint8_t attributes, Search
 }
 
 uint16_t Dos::matchPattern(const std::string& pattern, uint8_t attributes,
-                           std::vector<std::string>& paths) {
+                           std::vector<FoundEntry>& found) {
     Search s;
     if (uint16_t err = startSearch(pattern, attributes, s)) return err;
     for (const std::string& name : s.names) {
-        std::string path = joinPath(s.dir, name);
-        struct stat st {};
-        if (statAt(path, st) == 0 && wanted(attributesOf(path, st), attributes))
-            paths.push_back(path);
+        FoundEntry entry{joinPath(s.dir, name), {}};
+        if (statAt(entry.path, entry.linkStat, false) != 0) continue;
+        // A link counts as what it names (and not at all when that is gone).
+        struct stat st = entry.linkStat;
+        if (S_ISLNK(st.st_mode) && statAt(entry.path, st) != 0) continue;
+        if (wanted(attributesOf(entry.path, st), attributes)) found.push_back(std::move(entry));
     }
     return 0;
 }

@@ -28,6 +28,12 @@ struct AtPath {
     const char* name;
 };
 
+// An entry a pattern matched: its host path and what lstat told of it.
+struct FoundEntry {
+    std::string path;
+    struct stat linkStat;
+};
+
 // Masks of the four sharing lock bytes (DosFiles.cpp).
 struct SharingLocks {
     uint8_t shared = 0;     // held, alongside other opens that hold them too
@@ -60,6 +66,14 @@ struct Dos::OpenFile {
     bool changedSinceStamp = false;      // written after 57h 01h: stamped again at close
     uint16_t date = 0, time = 0;
     time_t stamp = 0;
+    // A handle that only reads a regular file while every writer is kept out (it denies
+    // writing): the file stays as it was at open, so 57h gives the time seen then and reads
+    // are served from a block read ahead.
+    bool steady = false;
+    time_t mtimeAtOpen = 0;
+    std::vector<uint8_t> ahead;  // read ahead; ahead[aheadAt] is the next byte the handle reads
+    size_t aheadAt = 0;
+    bool aheadReachedEnd = false;  // the block ahead came short: the file ends with it
     ~OpenFile();
 };
 
