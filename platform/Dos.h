@@ -144,6 +144,11 @@ class Dos {
     // compatibility group's), retrying a conflict as 440Bh set it; 0 or 32.
     uint16_t acquireWithRetry(int fd, const SharingLocks& wanted, const SharingLocks& held);
     bool anyoneHasOpen(const std::string& hostPath);
+    // Whether the call just before this one closed the last handle on hostPath while its locks
+    // kept every other open out. A rename or delete right after such a close (a side file
+    // renamed into place, a failed copy's side file removed) does not look for other opens: it
+    // was alone a moment ago, and one that came in since gets a handle on the renamed file.
+    bool closedAloneJustNow(const std::string& hostPath) const;
     // The compatibility group this process has on fd's file, if any.
     std::shared_ptr<CompatGroup> compatGroupOf(int fd);
 
@@ -163,10 +168,10 @@ class Dos {
     static uint8_t attributesOf(const std::string& hostPath, const struct stat& st);
 
     // Name resolution and the directory indexes behind it. `found`, when given, receives the
-    // stat of an existing name. `likelyNew`: a name about to be made (a create, a rename's new
-    // name), looked up in the directory's index first.
+    // stat of an existing name, `linkFound` its lstat. `likelyNew`: a name about to be made (a
+    // create, a rename's new name), looked up in the directory's index first.
     uint16_t resolve(const std::string& dosName, std::string& hostPath, bool& exists,
-                     struct stat* found, bool likelyNew = false);
+                     struct stat* found, bool likelyNew = false, struct stat* linkFound = nullptr);
     DirIndex& indexFor(const std::string& dir, bool forceRebuild = false);
     // Whether an index still tells the directory as it is (stats the directory unless this very
     // call already did).
@@ -206,6 +211,8 @@ class Dos {
     std::unordered_map<std::string, std::unique_ptr<DirIndex>> dirIndexes_;
     std::vector<uint8_t> ioBuffer_;  // the host side of a read or write
     uint64_t callSerial_ = 1;  // counts int 21h calls: what one call learnt, the next must check
+    std::string closedAlone_;  // closedAloneJustNow()
+    uint64_t closedAloneInCall_ = 0;
     std::unique_ptr<BasicFileTable> basicFiles_;
     uint16_t sharingRetries_ = 3, sharingDelay_ = 1;
     bool shareInstalled_ = true;

@@ -334,9 +334,9 @@ uint16_t Dos::openPath(const std::string& dosName, uint8_t mode, int action, uin
         }
     } else {
         const bool dr = share == 1 || share == 3, dw = share == 1 || share == 2;
-        if (uint16_t err =
-                acquireWithRetry(file->fd, locksFor(canRead, writes, dr, dw, writable), {}))
-            return err;
+        const SharingLocks locks = locksFor(canRead, writes, dr, dw, writable);
+        if (uint16_t err = acquireWithRetry(file->fd, locks, {})) return err;
+        file->locksAlone = locks.exclusive == kAllBytes;
     }
 
     // The time seen by the stat at open: from here on nobody writes the file.
@@ -398,6 +398,12 @@ uint16_t Dos::releaseHandle(uint16_t handle) {
         // The time set by 57h is the one the file keeps, whatever was written after it.
         struct timespec times[2] = {{0, UTIME_OMIT}, {f->stamp, 0}};
         futimens(f->fd, times);
+    }
+    const bool alone = f->group ? f->group.use_count() == 1 && f->group->held.exclusive == kAllBytes
+                                : f->locksAlone;
+    if (alone) {
+        closedAlone_ = f->hostPath;
+        closedAloneInCall_ = callSerial_;
     }
     handles_[handle].reset();  // a compatibility group goes with its last handle
     return 0;
@@ -581,9 +587,11 @@ void Dos::deleteFile(Regs& r) {
     } else {
         std::string path;
         bool exists = false;
-        if (uint16_t err = resolve(name, path, exists)) return lastError_ = err, r.fail(err);
+        struct stat linkStat {};
+        if (uint16_t err = resolve(name, path, exists, nullptr, false, &linkStat))
+            return lastError_ = err, r.fail(err);
         if (!exists) return lastError_ = kFileNotFound, r.fail(kFileNotFound);
-        firstError = removeHostFile(path);
+        firstError = removeHostFile(path, &linkStat);
     }
     if (firstError) return lastError_ = firstError, r.fail(firstError);
     r.succeed();
@@ -597,7 +605,7 @@ uint16_t Dos::removeHostFile(const std::string& path, const struct stat* linkSta
         return kFileNotFound;
     if (S_ISDIR(st.st_mode)) return kAccessDenied;
     if (!(st.st_mode & S_IWUSR) && !S_ISLNK(st.st_mode)) return kAccessDenied;  // read-only
-    if (anyoneHasOpen(path)) return kSharingViolation;
+    if (!closedAloneJustNow(path) && anyoneHasOpen(path)) return kSharingViolation;
     DirChange change = beforeChange(path);
     for (int attempt = 0;; ++attempt) {
         int hostErrno = 0;
@@ -612,19 +620,23 @@ uint16_t Dos::removeHostFile(const std::string& path, const struct stat* linkSta
     return 0;
 }
 
+bool Dos::closedAloneJustNow(const std::string& hostPath) const {
+    return closedAloneInCall_ + 1 == callSerial_ && closedAlone_ == hostPath;
+}
+
 void Dos::renameFile(Regs& r) {
     const std::string fromName = readAsciiz(r.ds, r.dx);
     const std::string toName = readAsciiz(r.es, r.di);
     std::string from, to;
     bool fromExists = false, toExists = false;
-    if (uint16_t err = resolve(fromName, from, fromExists)) return lastError_ = err, r.fail(err);
+    if (uint16_t err = resolve(fromName, from, fromExists, nullptr))
+        return lastError_ = err, r.fail(err);
     if (!fromExists) return lastError_ = kFileNotFound, r.fail(kFileNotFound);
     if (uint16_t err = resolve(toName, to, toExists, nullptr, true))
         return lastError_ = err, r.fail(err);
     struct stat fromSt {
     }, toSt{};
-    statAt(from, fromSt, false);
-    if (toExists && statAt(to, toSt, false) == 0) {
+    if (toExists && statAt(from, fromSt, false) == 0 && statAt(to, toSt, false) == 0) {
         if (toSt.st_dev == fromSt.st_dev && toSt.st_ino == fromSt.st_ino) {
             // The same file under another case: it takes the name as given.
             std::string dir, ignored;
@@ -647,7 +659,8 @@ void Dos::renameFile(Regs& r) {
                 ::chmod(from.c_str(), toSt.st_mode & 07777);
         }
     }
-    if (anyoneHasOpen(from)) return lastError_ = kSharingViolation, r.fail(kSharingViolation);
+    if (!closedAloneJustNow(from) && anyoneHasOpen(from))
+        return lastError_ = kSharingViolation, r.fail(kSharingViolation);
     DirChange fromChange = beforeChange(from), toChange = beforeChange(to);
     for (int attempt = 0;; ++attempt) {
         int hostErrno = 0;

@@ -62,6 +62,7 @@ struct Dos::OpenFile {
     std::string hostPath;
     bool canRead = false, canWrite = false;
     std::shared_ptr<CompatGroup> group;  // when set, fd is the group's and closes with it
+    bool locksAlone = false;             // its own locks admit no other open beside it
     bool timePending = false;            // 57h 01h: the time the file keeps
     bool changedSinceStamp = false;      // written after 57h 01h: stamped again at close
     uint16_t date = 0, time = 0;

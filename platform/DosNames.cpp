@@ -195,7 +195,7 @@ void Dos::afterChange(const DirChange& change, bool added) {
 }
 
 uint16_t Dos::resolve(const std::string& dosName, std::string& hostPath, bool& exists,
-                      struct stat* found, bool likelyNew) {
+                      struct stat* found, bool likelyNew, struct stat* linkFound) {
     exists = false;
     size_t first = dosName.find_first_not_of(' ');
     if (first == std::string::npos) return kFileNotFound;
@@ -230,7 +230,11 @@ uint16_t Dos::resolve(const std::string& dosName, std::string& hostPath, bool& e
         }
     }
     struct stat st {};
-    if (statAt(direct, st) == 0) {
+    // With `linkFound` asked for, an lstat first: for anything but a link it is the stat too.
+    if (linkFound ? statAt(direct, *linkFound, false) == 0 &&
+                        (S_ISLNK(linkFound->st_mode) ? statAt(direct, st) == 0
+                                                     : (st = *linkFound, true))
+                  : statAt(direct, st) == 0) {
         hostPath = direct;
         exists = true;
         if (found) *found = st;
@@ -270,6 +274,7 @@ uint16_t Dos::resolve(const std::string& dosName, std::string& hostPath, bool& e
     hostPath = dir;
     exists = true;
     if (found) *found = st;
+    if (linkFound && statAt(dir, *linkFound, false) != 0) *linkFound = st;
     return 0;
 }
 

@@ -41,6 +41,13 @@ class DosTest : public testworld::TestWorld {
         return h;
     }
 
+    // Moves the directory's time by `seconds` from now: back, so that its names are read as
+    // settled, or on, as another program's change at a later moment moves it.
+    void moveDirectoryTime(int seconds) {
+        std::filesystem::last_write_time(
+            dir_, std::filesystem::file_time_type::clock::now() + std::chrono::seconds(seconds));
+    }
+
     std::string readAll(uint16_t h) {
         std::string out;
         char buf[512];
@@ -232,14 +239,9 @@ TEST_F(DosTest, SpellingsOfOneNameStandInByteOrder) {
     EXPECT_EQ(dos::open("both.txt", dos::kReadOnly, h), dos::kFileNotFound);
 }
 
-// Another program's change between or after this program's own is seen. The directory's time
-// is moved by hand: back, so that its names are read as settled, and on, as a change at a later
-// moment moves it.
+// Another program's change between or after this program's own is seen.
 TEST_F(DosTest, AnotherProcessesChangeAmongOurOwnIsSeen) {
-    const auto later = [this](int seconds) {
-        std::filesystem::last_write_time(
-            dir_, std::filesystem::file_time_type::clock::now() + std::chrono::seconds(seconds));
-    };
+    const auto later = [this](int seconds) { moveDirectoryTime(seconds); };
     put("DROP.TXT", "d");
     later(-10);
     uint16_t h = openHandle("drop.txt", dos::kReadOnly);
@@ -257,6 +259,72 @@ TEST_F(DosTest, AnotherProcessesChangeAmongOurOwnIsSeen) {
     later(10);
     EXPECT_EQ(dos::open("late.txt", dos::kReadOnly, h), dos::kFileNotFound);
     h = openHandle("later.txt", dos::kReadOnly);
+    dos::close(h);
+}
+
+// A create asks the directory's index before any stat: a spelling another program made since is
+// found and replaced, never doubled; an exact name made behind the index's back (the directory's
+// time put back as it was) is settled by the create's exclusive open.
+TEST_F(DosTest, ACreateFindsTheNameInAnySpellingMadeSince) {
+    put("DROP.TXT", "d");
+    moveDirectoryTime(-10);
+    uint16_t h = openHandle("drop.txt", dos::kReadOnly);  // reads the names
+    dos::close(h);
+    ASSERT_EQ(dos::create("side.$$$", 0, h), 0);
+    dos::close(h);
+    EXPECT_TRUE(std::filesystem::exists(file("side.$$$")));
+
+    put("OTHER.$$$", "theirs");
+    moveDirectoryTime(5);
+    ASSERT_EQ(dos::create("other.$$$", 0, h), 0);
+    dos::close(h);
+    EXPECT_FALSE(std::filesystem::exists(file("other.$$$")));
+    EXPECT_EQ(get("OTHER.$$$"), "");
+
+    const auto settled = std::filesystem::last_write_time(dir_);
+    put("exact.$$$", "theirs");
+    put("new.$$$", "theirs");
+    std::filesystem::last_write_time(dir_, settled);
+    ASSERT_EQ(dos::create("exact.$$$", 0, h), 0);
+    uint16_t n = 0;
+    ASSERT_EQ(dos::write(h, "ours", 4, n), 0);
+    dos::close(h);
+    EXPECT_EQ(get("exact.$$$"), "ours");
+    EXPECT_EQ(dos::createNew("new.$$$", 0, h), dos::kFileExists);
+    EXPECT_EQ(get("new.$$$"), "theirs");
+
+    // A rename's new name is looked up the same way.
+    put("TARGET.TXT", "old");
+    moveDirectoryTime(20);
+    ASSERT_EQ(dos::rename("side.$$$", "target.txt"), 0);
+    EXPECT_FALSE(std::filesystem::exists(file("TARGET.TXT")) &&
+                 std::filesystem::exists(file("target.txt")));
+    EXPECT_EQ(findAll("target.txt").size(), 1u);
+}
+
+// A handle that reads with writers denied reads ahead; what it gives, and where a seek puts
+// it, are as for any other handle.
+TEST_F(DosTest, AReadAheadGivesTheBytesInOrderAndSeeksFromTheHandlesOwnPlace) {
+    std::string content;
+    for (int i = 0; i < 50000; ++i) content += static_cast<char>('a' + i % 23);
+    put("big.dat", content);
+    uint16_t h = openHandle("big.dat", dos::kReadOnly | dos::kDenyWrite);
+    char buf[4096];
+    uint16_t got = 0;
+    ASSERT_EQ(dos::read(h, buf, 2048, got), 0);
+    EXPECT_EQ(std::string(buf, got), content.substr(0, 2048));
+    uint32_t pos = 0;
+    ASSERT_EQ(dos::seek(h, -48, 1, pos), 0);
+    EXPECT_EQ(pos, 2000u);
+    ASSERT_EQ(dos::read(h, buf, 100, got), 0);
+    EXPECT_EQ(std::string(buf, got), content.substr(2000, 100));
+    ASSERT_EQ(dos::seek(h, 0, 0, pos), 0);
+    std::string all;
+    while (dos::read(h, buf, 3000, got) == 0 && got > 0) all.append(buf, got);
+    EXPECT_EQ(all, content);  // across the blocks read ahead, to the end and no further
+    ASSERT_EQ(dos::seek(h, -10, 2, pos), 0);
+    ASSERT_EQ(dos::read(h, buf, 2048, got), 0);
+    EXPECT_EQ(std::string(buf, got), content.substr(content.size() - 10));
     dos::close(h);
 }
 
