@@ -11,7 +11,9 @@
 //    deletes "case*.*".
 //  - 56h (rename) replaces an existing target in one step (the file layer's safe replacement),
 //    the new file taking the old one's host permissions; renaming onto a directory or a file
-//    that is open is refused (5, 32).
+//    that is open is refused (5, 32). A rename or delete that comes right after the close of
+//    the file's last handle (no call between, within a millisecond), when that handle kept
+//    every other open out, does not look for other opens.
 //  - A full disk shows as a short write (AX < CX, no carry), as DOS reports it; an I/O error or a
 //    read-only file system is a critical error through int 24h.
 //  - Compatibility-mode opens: for reading they share like deny-write (other nodes may read the
@@ -144,10 +146,11 @@ class Dos {
     // compatibility group's), retrying a conflict as 440Bh set it; 0 or 32.
     uint16_t acquireWithRetry(int fd, const SharingLocks& wanted, const SharingLocks& held);
     bool anyoneHasOpen(const std::string& hostPath);
-    // Whether the call just before this one closed the last handle on hostPath while its locks
-    // kept every other open out. A rename or delete right after such a close (a side file
-    // renamed into place, a failed copy's side file removed) does not look for other opens: it
-    // was alone a moment ago, and one that came in since gets a handle on the renamed file.
+    // Whether the call just before this one, less than a millisecond ago, closed the last handle
+    // on hostPath while its locks kept every other open out. A rename or delete right after such
+    // a close (a side file renamed into place, a failed copy's side file removed) does not look
+    // for other opens: it was alone a moment ago, and one that came in since keeps a handle on
+    // the file under its new name.
     bool closedAloneJustNow(const std::string& hostPath) const;
     // The compatibility group this process has on fd's file, if any.
     std::shared_ptr<CompatGroup> compatGroupOf(int fd);
@@ -213,6 +216,7 @@ class Dos {
     uint64_t callSerial_ = 1;  // counts int 21h calls: what one call learnt, the next must check
     std::string closedAlone_;  // closedAloneJustNow()
     uint64_t closedAloneInCall_ = 0;
+    struct timespec closedAloneAt_ {};
     std::unique_ptr<BasicFileTable> basicFiles_;
     uint16_t sharingRetries_ = 3, sharingDelay_ = 1;
     bool shareInstalled_ = true;

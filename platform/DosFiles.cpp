@@ -404,6 +404,7 @@ uint16_t Dos::releaseHandle(uint16_t handle) {
     if (alone) {
         closedAlone_ = f->hostPath;
         closedAloneInCall_ = callSerial_;
+        clock_gettime(CLOCK_MONOTONIC, &closedAloneAt_);
     }
     handles_[handle].reset();  // a compatibility group goes with its last handle
     return 0;
@@ -621,7 +622,12 @@ uint16_t Dos::removeHostFile(const std::string& path, const struct stat* linkSta
 }
 
 bool Dos::closedAloneJustNow(const std::string& hostPath) const {
-    return closedAloneInCall_ + 1 == callSerial_ && closedAlone_ == hostPath;
+    if (closedAloneInCall_ + 1 != callSerial_ || closedAlone_ != hostPath) return false;
+    struct timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const int64_t ns = (now.tv_sec - closedAloneAt_.tv_sec) * 1'000'000'000LL +
+                       (now.tv_nsec - closedAloneAt_.tv_nsec);
+    return ns < 1'000'000;
 }
 
 void Dos::renameFile(Regs& r) {

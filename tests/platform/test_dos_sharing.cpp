@@ -9,6 +9,7 @@
 #include <chrono>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/BasicFile.h"
@@ -244,6 +245,37 @@ TEST_F(DosSharingTest, AnotherNodesOpenFileCannotBeReplacedOrDeleted) {
     EXPECT_EQ(get("case1.mas"), "1");  // not emptied by the refused create
     release();
     EXPECT_EQ(dos::remove("case1.mas"), 0);
+}
+
+// A side file written alone and renamed by the next call skips the look for other opens; a rename
+// or delete after another call, or a moment later, looks again and finds another node's open.
+TEST_F(DosSharingTest, ARenameLooksForOtherOpensUnlessItFollowsTheFilesOwnClose) {
+    const auto writeAlone = [](const std::string& name) {
+        uint16_t h = 0;
+        ASSERT_EQ(dos::create(name, 0, h), 0);
+        uint16_t n = 0;
+        ASSERT_EQ(dos::write(h, "new", 3, n), 0);
+        ASSERT_EQ(dos::close(h), 0);
+    };
+    writeAlone("case1.$$$");
+    ASSERT_EQ(dos::rename("case1.$$$", "case1.12"), 0);
+    EXPECT_EQ(get("case1.12"), "new");
+
+    writeAlone("case2.$$$");
+    hold("case2.$$$", dos::kReadOnly | dos::kDenyNone);
+    uint8_t attributes = 0;
+    ASSERT_EQ(dos::getAttributes("case1.12", attributes), 0);  // a call between
+    EXPECT_EQ(dos::rename("case2.$$$", "case2.12"), dos::kSharingViolation);
+    EXPECT_EQ(dos::remove("case2.$$$"), dos::kSharingViolation);
+    release();
+
+    writeAlone("case3.$$$");
+    hold("case3.$$$", dos::kReadOnly | dos::kDenyNone);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));  // not a moment after the close
+    EXPECT_EQ(dos::rename("case3.$$$", "case3.12"), dos::kSharingViolation);
+    release();
+    EXPECT_FALSE(std::filesystem::exists(file("case2.12")));
+    EXPECT_FALSE(std::filesystem::exists(file("case3.12")));
 }
 
 TEST_F(DosSharingTest, TheFileLayerReportsAViolationAsAFileInUse) {
