@@ -688,8 +688,7 @@ void Dos::fileAttributes(Regs& r) {
     if (uint16_t err = resolve(readAsciiz(r.ds, r.dx), path, exists))
         return lastError_ = err, r.fail(err);
     struct stat st {};
-    if (!exists || statAt(path, st) != 0)
-        return lastError_ = kFileNotFound, r.fail(kFileNotFound);
+    if (!exists || statAt(path, st) != 0) return lastError_ = kFileNotFound, r.fail(kFileNotFound);
     if (r.al() == 0) {
         r.cx = attributesOf(path, st);
         return r.succeed();

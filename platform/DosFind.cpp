@@ -96,8 +96,7 @@ uint16_t Dos::startSearch(const std::string& pattern, uint8_t attributes, Search
         } else {
             if (uint16_t err = resolve(dirPart, dir, exists)) return err;
             struct stat st {};
-            if (!exists || statAt(dir, st) != 0 || !S_ISDIR(st.st_mode))
-                return kPathNotFound;
+            if (!exists || statAt(dir, st) != 0 || !S_ISDIR(st.st_mode)) return kPathNotFound;
         }
     }
     s.dir = dir;

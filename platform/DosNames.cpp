@@ -223,18 +223,18 @@ uint16_t Dos::resolve(const std::string& dosName, std::string& hostPath, bool& e
     if (likelyNew && !absolute && name.find('/') == std::string::npos &&
         name.find_first_not_of('.') != std::string::npos) {
         auto it = dirIndexes_.find(root.empty() ? "/" : root);
-        if (it != dirIndexes_.end() && !it->second->racy &&
-            indexCurrent(*it->second, it->first) && !it->second->find(lowerAscii(name))) {
+        if (it != dirIndexes_.end() && !it->second->racy && indexCurrent(*it->second, it->first) &&
+            !it->second->find(lowerAscii(name))) {
             hostPath = direct;
             return 0;
         }
     }
     struct stat st {};
     // With `linkFound` asked for, an lstat first: for anything but a link it is the stat too.
-    if (linkFound ? statAt(direct, *linkFound, false) == 0 &&
-                        (S_ISLNK(linkFound->st_mode) ? statAt(direct, st) == 0
-                                                     : (st = *linkFound, true))
-                  : statAt(direct, st) == 0) {
+    if (linkFound
+            ? statAt(direct, *linkFound, false) == 0 &&
+                  (S_ISLNK(linkFound->st_mode) ? statAt(direct, st) == 0 : (st = *linkFound, true))
+            : statAt(direct, st) == 0) {
         hostPath = direct;
         exists = true;
         if (found) *found = st;
