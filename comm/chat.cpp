@@ -26,7 +26,7 @@ void chatWrap() {
     d.lastInput = d.lastInput.substr(blank + 1);
     // Colour kept; the word is shown as typed, not read for colour codes or macros.
     PrintLine("", 0, 0, KeepColor);
-    LocalWrite(d.lastInput, 0);
+    LocalWriteTyped(d.lastInput);
     sendRemote(d.lastInput);
 }
 

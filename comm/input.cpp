@@ -22,15 +22,16 @@ namespace {
 constexpr char kEsc = 27;
 constexpr char kCr = 13;
 constexpr char kBs = 8;
+constexpr uint8_t kF5 = 63;
 constexpr uint8_t kF10 = 68;
 constexpr float kChatMode = 5;
 constexpr float kSysopColor = 10;
 
 // Writes text as typed, without colour codes or macros: what a caller typed is shown, never
-// acted on.
+// acted on (in the sysop's window not even its control codes and escape sequences).
 void showPlain(const std::string& text) {
     if (text.empty()) return;
-    LocalWrite(text, 0);
+    LocalWriteTyped(text);
     sendRemote(text);
 }
 
@@ -116,6 +117,7 @@ class InputCall {
                 startChat();
             } else {
                 handleSysopKey(key, deadline_);
+                if (key.size() > 1 && static_cast<uint8_t>(key[1]) == kF5) backFromShell();
             }
             return false;
         }
@@ -172,6 +174,16 @@ class InputCall {
             NewLines(1);
         }
         return true;
+    }
+
+    // After "Thank you for waiting!" the caller is told again what the door waits for, as at
+    // the chat's end. In a chat the talk goes on from a fresh line.
+    void backFromShell() {
+        if (chatActive_) {
+            door().lastInput.clear();
+            return;
+        }
+        showPrompt();
     }
 
     void startChat() {

@@ -41,7 +41,8 @@ void echoChar(const std::string& key) {
     DoorState& d = door();
     if (d.echoOff != 0) return;
     const std::string& shown = d.inputEchoMask.empty() ? key : d.inputEchoMask;
-    LocalWrite(shown, 0);
+    // The caller's terminal gets the key as sent; the sysop's window shows it, never acts on it.
+    LocalWriteTyped(shown);
     sendRemote(shown);
 }
 

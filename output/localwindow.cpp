@@ -92,6 +92,14 @@ void tab(LocalWindow& w) {
     }
 }
 
+// A character through the store routine, the column moved on and the line broken past the edge.
+void storeAndAdvance(LocalWindow& w, uint8_t ch, win::CharRoutine store) {
+    if (store(w, ch)) {
+        ++w.cursorCol;
+        if (w.cursorCol > w.right) breakLine(w);
+    }
+}
+
 }  // namespace
 
 int WinDefine(int handle, int page, int top, int left, int bottom, int right) {
@@ -155,13 +163,21 @@ int WinWrite(int handle, std::string_view text) {
                 win::clearWindow(*w);
                 break;
             default:
-                if (w->charRoutine(*w, ch)) {
-                    ++w->cursorCol;
-                    if (w->cursorCol > w->right) breakLine(*w);
-                }
+                storeAndAdvance(*w, ch, w->charRoutine);
                 break;
         }
     }
+    win::recomputeAddress(*w);
+    win::moveHardwareCursor(*w);
+    return 0;
+}
+
+int WinWriteTyped(int handle, std::string_view text) {
+    LocalWindow* w = win::window(handle);
+    if (w == nullptr) return kBadHandle;
+    if (text.empty()) return 0;
+    if (!w->defined()) return kNotDefined;
+    for (unsigned char ch : text) storeAndAdvance(*w, ch, &win::PlainStore);
     win::recomputeAddress(*w);
     win::moveHardwareCursor(*w);
     return 0;
@@ -222,6 +238,10 @@ void LocalWrite(std::string_view text, float lineEnd) {
         return;
     }
     WinWrite(door().activeWindow, text);
+}
+
+void LocalWriteTyped(std::string_view text) {
+    WinWriteTyped(door().activeWindow, text);
 }
 
 void LocalLocate(float row, float col) {

@@ -10,6 +10,9 @@ namespace lk {
 int WinDefine(int handle, int page, int top, int left, int bottom, int right);
 int WinAnsiOn(int handle);
 int WinWrite(int handle, std::string_view text);
+// Every byte stored as its character, none acted on (no control code, no ANSI sequence): how what
+// a caller typed is shown to the sysop, so a caller can neither blank nor move the sysop's screen.
+int WinWriteTyped(int handle, std::string_view text);
 int WinGetCursor(int handle, int& row, int& col);
 int WinLocate(int handle, int row, int col);
 int WinClear(int handle);
@@ -20,6 +23,7 @@ uint8_t MakeAttribute(float fg, float bg);
 // Wrappers on the active window (DoorState activeWindow).
 void SetLocalColor(float fg, float bg);
 void LocalWrite(std::string_view text, float lineEnd);
+void LocalWriteTyped(std::string_view text);
 void LocalLocate(float row, float col);
 void PadToColumn(float col);
 

@@ -6,6 +6,7 @@
 
 #include "comm/input.h"
 #include "door/doorstate.h"
+#include "output/lineoutput.h"
 #include "tests/comm/test_input_world.h"
 
 namespace {
@@ -172,3 +173,40 @@ TEST_F(ChatTest, CreditIsTheWholeMinutesOfTheChatRoundedDown) {
 }
 
 }  // namespace
+
+// A caller's control codes and escape sequences, typed in a chat or at a prompt, reach the caller's
+// own terminal as sent but only show in the sysop's window, as characters (ESC as its glyph): they
+// can neither blank nor move what the sysop reads.
+TEST_F(ChatTest, ACallersEscapeSequencesShowInTheSysopsWindowAndActOnNothing) {
+    const std::string typed = "\x1b[2J\x1b[5;1Hfake\x0c\x07!";
+    for (const bool inChat : {true, false}) {
+        SCOPED_TRACE(inChat ? "in a chat" : "at a prompt");
+        fresh(12, 0, 0);
+        goRemote();
+        lk::WinWrite(1, "the sysop's notes\r\n");
+        stepMs = 10;
+        if (inChat) press(kF10);
+        callerAt(1, typed);
+        if (inChat) {
+            keyAt(3, kEscKey);
+        } else {
+            callerAt(3, "\r");
+        }
+        float noLimit = 0;
+        lk::readInput(inChat ? "" : "Name: ", inChat ? 5 : 0, noLimit, 14);
+
+        EXPECT_EQ(rowText(1), "the sysop's notes");
+        const int shown = inChat ? rowHolding("Sysop started chat") + 2 : rowHolding("Name: ");
+        ASSERT_GT(shown, 1);
+        EXPECT_EQ(rowText(shown), (inChat ? greeting() : "Name: ") + typed);
+        if (!inChat) {
+            EXPECT_EQ(lk::door().lastInput, typed);
+        }
+        // The caller's terminal got each byte back, in order (a chat puts its colour before each).
+        std::string echoed = line->sent();
+        const std::string colour = lk::AnsiColorString(lk::door().defaultForeground, 0);
+        for (size_t at; (at = echoed.find(colour)) != std::string::npos;)
+            echoed.erase(at, colour.size());
+        EXPECT_NE(echoed.find(typed), std::string::npos);
+    }
+}

@@ -163,4 +163,27 @@ TEST_F(ShellTest, AfterTheShellTheCallersLineIsServedAgain) {
     EXPECT_NE(sent.find("Thank you for waiting!", leaving), std::string::npos);
 }
 
+// Back from the shell the caller is told again what the door waits for: the prompt and what was
+// typed so far, after "Thank you for waiting!", on both screens.
+TEST_F(ShellTest, AfterTheShellThePromptIsShownAgain) {
+    goRemote();
+    stepMs = 100;
+    callerAt(1, "ab");
+    keyAt(2, kF5);
+    callerAt(3, "c\r");
+    float noLimit = 0;
+    lk::readInput("Your move: ", 0, noLimit, 14);
+    EXPECT_EQ(lk::door().lastInput, "abc");
+
+    const int back = rowHolding("Thank you for waiting!");
+    ASSERT_NE(back, 0);
+    EXPECT_EQ(rowText(back + 1), "Your move: abc");
+    const std::string& sent = line->sent();
+    const size_t thanks = sent.find("Thank you for waiting!");
+    ASSERT_NE(thanks, std::string::npos);
+    const size_t again = sent.find("Your move: ", thanks);
+    ASSERT_NE(again, std::string::npos);
+    EXPECT_NE(sent.find("ab", again), std::string::npos);
+}
+
 }  // namespace
