@@ -108,8 +108,12 @@ TEST_F(Door32, TheVariantsHostsWrite) {
         EXPECT_EQ(d().graphicsMode, c.graphics);
         EXPECT_EQ(d().minutesLeft, 60);
         EXPECT_EQ(d().userName, "Alice Smith");
-        if (c.port == 0) EXPECT_FALSE(anyLineTouched());
-        if (c.port == 1) EXPECT_TRUE(line(1).dtr());
+        if (c.port == 0) {
+            EXPECT_FALSE(anyLineTouched());
+        }
+        if (c.port == 1) {
+            EXPECT_TRUE(line(1).dtr());
+        }
         lk::comClose(1);
     }
 }
