@@ -63,9 +63,7 @@ class HelpAndVersion : public testworld::TestWorld {
         return testchild::runWithCaller({.program = GHUPGRD_PATH,
                                          .argv = argv,
                                          .dir = dir_,
-                                         .unsetEnv = {"GH_COM1", "GH_COM2", "GH_COM3", "GH_COM4"},
-                                         .hangUp = {},
-                                         .socketBuffer = 0});
+                                         .unsetEnv = {"GH_COM1", "GH_COM2", "GH_COM3", "GH_COM4"}});
     }
 };
 

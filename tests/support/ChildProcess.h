@@ -93,8 +93,9 @@ inline Ending runWithCaller(const Run& run) {
     int errFd = err[0];
     int outFd = out[0];
     const auto send = [&callerFd](std::string_view bytes) {
-        if (callerFd >= 0)
+        if (callerFd >= 0) {
             EXPECT_EQ(::write(callerFd, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+        }
     };
     const auto started = std::chrono::steady_clock::now();
     const auto deadline = started + std::chrono::seconds(60);
