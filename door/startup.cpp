@@ -19,6 +19,7 @@
 #include "platform/Machine.h"
 #include "platform/Memory.h"
 #include "platform/NumberText.h"
+#include "platform/ShownText.h"
 #include "platform/pc.h"
 
 namespace lk {
@@ -107,7 +108,8 @@ const char* const kExampleLines[] = {
     "         DOOR DOORCONF.CFG LOCAL  (for local mode use)",
 };
 
-[[noreturn]] void failStart(const std::string& message, bool withExamples) {
+[[noreturn]] void failStart(const std::string& text, bool withExamples) {
+    const std::string message = pc::shownText(text);  // it names what GAME.CFG says
     SetLocalColor(kLightRed, kBlack);
     LocalWrite(message, 1);
     copyToHostLog(message);
@@ -330,7 +332,7 @@ float minutesLeftNow() {
 
 void copyToHostLog(std::string_view line) {
     if (pc::machineInstalled() && !pc::machine().console().headless()) return;
-    std::cerr << line << '\n';
+    std::cerr << pc::shownText(line) << '\n';
     std::cerr.flush();
 }
 

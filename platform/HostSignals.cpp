@@ -1,5 +1,7 @@
 #include "platform/HostSignals.h"
 
+#include <pthread.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -17,11 +19,36 @@ volatile sig_atomic_t anything = 0;
 volatile sig_atomic_t childRunning = 0;
 bool installed = false;
 
+// The fallback's timer fires a real-time signal of its own: SIGALRM stays the host program's (a
+// fuzzer's or a test runner's own watchdog). A timer does not pass to a forked child, so each
+// child makes its own.
+timer_t fallbackTimer{};
+bool timerMade = false;
+
+int fallbackSignal() {
+    return SIGRTMIN + 3;
+}
+
+void makeFallbackTimer() {
+    struct sigevent ev {};
+    ev.sigev_notify = SIGEV_SIGNAL;
+    ev.sigev_signo = fallbackSignal();
+    timerMade = timer_create(CLOCK_MONOTONIC, &ev, &fallbackTimer) == 0;
+}
+
+// timer_settime may be called from a signal handler.
+void armFallback(int seconds) {
+    if (!timerMade) return;
+    struct itimerspec when {};
+    when.it_value.tv_sec = seconds;
+    timer_settime(fallbackTimer, 0, &when, nullptr);
+}
+
 void onTerminate(int sig) {
     if ((sig == SIGINT || sig == SIGQUIT) && childRunning) return;
     if (!termination) termination = sig;
     anything = 1;
-    alarm(kFallbackSeconds);
+    armFallback(kFallbackSeconds);
 }
 
 void onHangUp(int) {
@@ -37,7 +64,7 @@ void onResize(int) {
 // Nobody took up the terminating signal in time: the terminal back, and out.
 void onFallback(int) {
     Terminal::emergencyRestore();
-    _exit(128 + (termination ? int(termination) : SIGALRM));
+    _exit(128 + (termination ? int(termination) : SIGTERM));
 }
 
 void handle(int sig, void (*fn)(int)) {
@@ -57,7 +84,9 @@ void install() {
     handle(SIGQUIT, onTerminate);
     handle(SIGHUP, onHangUp);
     handle(SIGWINCH, onResize);
-    handle(SIGALRM, onFallback);
+    makeFallbackTimer();
+    pthread_atfork(nullptr, nullptr, makeFallbackTimer);
+    handle(fallbackSignal(), onFallback);
     handle(SIGPIPE, SIG_IGN);
 }
 
@@ -72,7 +101,7 @@ const volatile int* pendingFlag() {
 
 int takeTermination() {
     const int sig = termination;
-    if (sig) alarm(0);
+    if (sig) armFallback(0);
     termination = 0;
     anything = hangUp || resize;
     return sig;

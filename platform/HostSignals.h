@@ -2,8 +2,9 @@
 // The host's signals as the machine sees them. The handlers only note what came; the machine acts
 // on it at its next poll, outside the handler: SIGTERM, SIGINT and SIGQUIT end the run through the
 // exit path, SIGHUP drops the carrier, SIGWINCH redraws the console. If a terminating signal is
-// not taken up within a few seconds (the program is not polling), a last-resort alarm gives the
-// terminal back and ends the process.
+// not taken up within a few seconds (the program is not polling), a last-resort timer (on a
+// real-time signal of its own: SIGALRM stays the host program's) gives the terminal back and ends
+// the process.
 namespace pc::hostsignals {
 
 constexpr int kFallbackSeconds = 3;

@@ -17,6 +17,7 @@
 #include "platform/LineEndpoint.h"
 #include "platform/Pic8259.h"
 #include "platform/Pit.h"
+#include "platform/ShownText.h"
 #include "platform/Uart8250.h"
 #include "platform/Video.h"
 
@@ -237,7 +238,10 @@ void Machine::exitProcess(int code) {
     _exit(code);
 }
 
-void Machine::reportFatal(const std::string& message) {
+void Machine::reportFatal(const std::string& text) {
+    // A message carries names and lines from outside: no control byte of theirs reaches the
+    // screen or a terminal on stderr live, and a 100 MB line stays a line.
+    const std::string message = shownText(text);
     // On the local screen below the cursor, in light red.
     bios_->teletype('\r', 0x0C);
     bios_->teletype('\n', 0x0C);

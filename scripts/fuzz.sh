@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang and runs each for a short, fixed number of inputs.
+# Builds the libFuzzer targets with clang and runs each for a short, fixed number of inputs,
+# starting from its committed corpus (fuzz/corpus/<target>), with a 5-second limit per input so
+# a hang is reported as one. FUZZ_MERGE=1 folds what the runs found into the committed corpora,
+# minimised, for the next commit: every run then starts where the last left off.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cxx=$(command -v clang++-14 || command -v clang++ || true)
@@ -13,9 +16,14 @@ targets=$(cd fuzz && ls *.cpp 2>/dev/null | sed 's/\.cpp$//' | sed 's/^/fuzz_/')
 cmake --build "$build" -j "$(nproc)" --target $targets
 for t in $targets; do
   corpus="fuzz/corpus/${t#fuzz_}"
-  mkdir -p "$build/corpus-$t"
-  seeds=()
-  [ -d "$corpus" ] && seeds+=("$corpus")
+  found="$build/corpus-$t"
+  mkdir -p "$found" "$corpus"
   echo "fuzz: $t, $runs inputs"
-  "$build/$t" -runs="$runs" -seed=1 -max_len=4096 "$build/corpus-$t" "${seeds[@]}" 2>&1 | tail -3
+  "$build/$t" -runs="$runs" -seed=1 -max_len=4096 -timeout=5 "$found" "$corpus" 2>&1 | tail -3
+  if [ "${FUZZ_MERGE:-0}" = 1 ]; then
+    merged="$build/merged-$t"
+    rm -rf "$merged" && mkdir -p "$merged"
+    "$build/$t" -merge=1 -max_len=4096 -timeout=5 "$merged" "$corpus" "$found" 2>&1 | tail -1
+    rm -rf "$corpus" && mv "$merged" "$corpus"
+  fi
 done

@@ -102,7 +102,11 @@ TEST_F(RemoteCall, Com0IsServedLocallyAndTheLogSaysWhy) {
 
 TEST_F(RemoteCall, TimeUpEndsThroughTheShutdown) {
     put("DOOR.SYS", crlf(doorSysLines("0")));
+    // Yesterday's cases: the door ends before they are deleted, so the board keeps them.
+    for (const char* name : {"case1.mas", "case1.1", "cord1.mas"}) put(name, "yesterday\r\n");
     const Ending end = run();
+    for (const char* name : {"case1.mas", "case1.1", "cord1.mas"})
+        EXPECT_EQ(get(name), "yesterday\r\n") << name;
     EXPECT_EQ(end.exitCode, 0) << end.err;
     const std::string& got = end.callerGot;
     const std::size_t sorry = got.find("Sorry, but your time is up!");

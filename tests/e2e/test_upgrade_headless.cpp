@@ -1,6 +1,8 @@
 // The built ghupgrd run as cron runs it: no terminal, in a scratch copy of the sample game.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +14,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -72,7 +75,17 @@ Result runHeadless(const fs::path& dir, const std::vector<std::string>& args) {
     }
     Result r;
     int status = 0;
-    waitpid(pid, &status, 0);
+    // A run that hangs (on a FIFO, say) is killed after half a minute and fails the test.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ADD_FAILURE() << "the run did not end";
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     r.out = readFile(outFile);
     r.err = readFile(errFile);
@@ -225,6 +238,72 @@ TEST_F(HeadlessRun, ABrokenLayoutIsNamedAndStopsBeforeDeleting) {
               std::string::npos)
         << r.err;
     EXPECT_EQ(readFile(dir_ / "case1.mas"), "yesterday\r\n");
+}
+
+TEST_F(HeadlessRun, ALinkedCounterIsReplacedInItsOwnDirectory) {
+    fs::create_directories(dir_ / "shared");
+    fs::rename(dir_ / "open.fil", dir_ / "shared" / "open.fil");
+    fs::create_symlink("shared/open.fil", dir_ / "open.fil");
+    Result r = runHeadless(dir_, {"GAME.CFG", "LOCAL2"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(fs::is_symlink(dir_ / "open.fil"));
+    EXPECT_EQ(readFile(dir_ / "shared" / "open.fil"), " 1 \r\n");
+    EXPECT_FALSE(fs::exists(dir_ / "open.$$$"));
+    EXPECT_FALSE(fs::exists(dir_ / "shared" / "open.$$$"));
+}
+
+TEST_F(HeadlessRun, FilesThatAreNotFilesEndTheRunAtOnceNamingThem) {
+    struct Case {
+        const char* name;
+        bool fifo;  // else a link to /dev/zero
+        const char* message;
+    };
+    const Case cases[] = {{"GAME.CFG", true, "GAME.CFG"},
+                          {"murder1.leg", true, "murder1.leg"},
+                          {"murder1.leg", false, "murder1.leg"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.fifo ? " as a FIFO" : " as /dev/zero"));
+        const std::string kept = before_[c.name];
+        fs::remove(dir_ / c.name);
+        if (c.fifo)
+            ASSERT_EQ(mkfifo((dir_ / c.name).c_str(), 0644), 0);
+        else
+            fs::create_symlink("/dev/zero", dir_ / c.name);
+        const auto start = std::chrono::steady_clock::now();
+        Result r = runHeadless(dir_, {"GAME.CFG", "LOCAL2"});
+        const double took =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(r.code, 1) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_LT(took, 5.0);
+        fs::remove(dir_ / c.name);
+        writeFile(dir_ / c.name, kept);
+    }
+}
+
+TEST_F(HeadlessRun, ControlBytesAndHugeLinesFromTheConfigurationReachNoTerminal) {
+    // Line 1 names the drop file: a run that is no local one looks for it and says it is not
+    // there, naming it.
+    std::string cfg = readFile(dir_ / "GAME.CFG");
+    const std::string rest = cfg.substr(cfg.find("\r\n"));
+    for (const std::string& line1 : {std::string("\x1b]0;owned\x07\x1b[2J\x9b"
+                                                 "31mDOOR.SYS"),
+                                     std::string(1 << 20, 'D')}) {
+        writeFile(dir_ / "GAME.CFG", line1 + rest);
+        Result r = runHeadless(dir_, {"GAME.CFG"});
+        EXPECT_EQ(r.code, 1);
+        for (char c : r.err)
+            ASSERT_TRUE(
+                c == '\n' ||
+                (static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) != 0x7F &&
+                 (static_cast<unsigned char>(c) < 0x80 || static_cast<unsigned char>(c) > 0x9F)))
+                << "a control byte on stderr: " << r.err.substr(0, 300);
+        EXPECT_LT(r.err.size(), 4096u);
+        if (line1.size() < 100) {
+            EXPECT_NE(r.err.find("( ^[]0;OWNED^G^[[2J\\x9b31MDOOR.SYS )"), std::string::npos)
+                << r.err;
+        }
+    }
 }
 
 }  // namespace
