@@ -77,9 +77,8 @@ ReplacementFile::ReplacementFile(const std::string& name, ReplaceOptions options
     sideMade_ = true;
     liveReplacements()->files.push_back(this);
     try {
-        // A side file a killed run left behind is nobody's: made anew, exclusively, so a name
-        // put there meanwhile (a link, say) is never written through.
-        pc::dos::remove(side_);
+        // Made exclusively, so a name put there meanwhile (a link, say) is never written
+        // through. A side file a killed run left behind is nobody's: removed, and made anew.
         uint16_t err = pc::dos::createNew(side_, 0, handle_);
         if (err == pc::dos::kFileExists) {
             pc::dos::remove(side_);
