@@ -149,9 +149,14 @@ ConfiguredLine* configuredLine(Machine& machine, int comNumber) {
 }  // namespace
 
 bool assignComLine(Machine& machine, int comNumber, const std::string& line) {
-    ConfiguredLine* configured = configuredLine(machine, comNumber);
-    // A port with no configured host line (a test's in-memory line) keeps the line it has.
-    return !configured || configured->assign(line);
+    if (ConfiguredLine* configured = configuredLine(machine, comNumber))
+        return configured->assign(line);
+    // No line there: the sysop's GH_COMn said "none" (or named something no line is), which
+    // wins as any setting of the environment does. A machine without host lines (a test's
+    // in-memory line) keeps the line it has.
+    if (!machine.options().hostSerialLines || comNumber < 1 || comNumber > 4) return true;
+    const auto lines = configuredLines([](const char* n) { return std::getenv(n); });
+    return !lines[std::size_t(comNumber - 1)].fromEnvironment;
 }
 
 void addComLineOption(Machine& machine, int comNumber, const std::string& option) {

@@ -94,8 +94,8 @@ TEST(Telnet, RequestsAreAnsweredOnceAndWhatIsNotSupportedIsRefused) {
         std::string from, answer;
     };
     const Case cases[] = {
-        {IAC + DO + "\x01", ""},                   // echo: on already, not answered again
-        {IAC + WILL + "\x03", ""},                 // no go-ahead: on already
+        {IAC + DO + "\x01", ""},                     // echo: on already, not answered again
+        {IAC + WILL + "\x03", ""},                   // no go-ahead: on already
         {IAC + DO + "\x00"s, IAC + WILL + "\x00"s},  // binary out
         {IAC + WILL + "\x00"s, IAC + DO + "\x00"s},  // binary in
         {IAC + WILL + "\x00"s, ""},
@@ -189,6 +189,7 @@ TEST(ComLineAssignment, TheDoorNamesALineOnlyWhereTheEnvironmentNamesNone) {
     unsetenv("GH_COM1");
     setenv("GH_COM2", "fd:9", 1);
     unsetenv("GH_COM3");
+    setenv("GH_COM4", "none", 1);
     pc::MachineOptions options;
     options.clock = std::make_shared<pc::ManualClock>();
     options.hostSerialLines = true;
@@ -209,15 +210,18 @@ TEST(ComLineAssignment, TheDoorNamesALineOnlyWhereTheEnvironmentNamesNone) {
     EXPECT_TRUE(pc::assignComLine(m, 3, "fd:6,telnet"));
     EXPECT_EQ(lineAt(0x3E8), "fd:6,telnet,utf8") << "an option asked for first stays";
 
+    EXPECT_FALSE(pc::assignComLine(m, 4, "fd:5")) << "the sysop's \"none\" wins too";
+
     testing::internal::CaptureStderr();
-    EXPECT_TRUE(pc::assignComLine(m, 4, "socket 7"));
-    pc::addComLineOption(m, 4, "fast");
+    EXPECT_TRUE(pc::assignComLine(m, 1, "socket 7"));
+    pc::addComLineOption(m, 3, "fast");
     const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_NE(said.find("COM4: line \"socket 7\" is not"), std::string::npos) << said;
+    EXPECT_NE(said.find("COM1: line \"socket 7\" is not"), std::string::npos) << said;
     EXPECT_NE(said.find("\"fast\" is no line option"), std::string::npos) << said;
-    EXPECT_EQ(m.uartAt(0x2E8)->read(0x2E8 + 5), 0xFF) << "a line that is none: no UART answers";
+    EXPECT_EQ(m.uartAt(0x3F8)->read(0x3F8 + 5), 0xFF) << "a line that is none: no UART answers";
     pc::uninstallMachine();
     unsetenv("GH_COM2");
+    unsetenv("GH_COM4");
 }
 
 }  // namespace
