@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each for a few seconds (FUZZ_SECONDS, 7 by
-# default: the whole step stays near a minute on two cores), starting from its committed corpus (fuzz/corpus/<target>), with a 5-second limit per input so
-# a hang is reported as one. FUZZ_MERGE=1 folds what the runs found into the committed corpora,
-# minimised, for the next commit: every run then starts where the last left off.
+# default: the whole step stays near a minute on two cores), starting from its committed corpus
+# (fuzz/corpus/<target>), with a 5-second limit per input so a hang is reported as one.
+# FUZZ_MERGE=1 folds what the runs found into the committed corpora, minimised, for the next
+# commit: every run then starts where the last left off.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cxx=$(command -v clang++-14 || command -v clang++ || true)

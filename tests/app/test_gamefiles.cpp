@@ -31,6 +31,20 @@ TEST_F(GameFiles, WelcomeCounterSteps) {
     }
 }
 
+TEST_F(GameFiles, ACounterThatCannotBeReplacedLeavesNoSideFile) {
+    put("open.fil", " 0 \r\n");
+    std::filesystem::permissions(
+        file("open.fil"), std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+    try {
+        gh::advanceWelcomeCounter();
+        ADD_FAILURE() << "a read-only counter replaced";
+    } catch (const pc::FileError& e) {
+        EXPECT_EQ(std::string(e.what()), "Permission denied: open.fil");
+    }
+    EXPECT_EQ(get("open.fil"), " 0 \r\n");
+    EXPECT_FALSE(std::filesystem::exists(file(gh::kCounterSideFile)));
+}
+
 TEST_F(GameFiles, WelcomeCounterMissingOrEmpty) {
     for (bool exists : {false, true}) {
         std::filesystem::remove(file("open.fil"));
