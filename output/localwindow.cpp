@@ -100,6 +100,36 @@ void storeAndAdvance(LocalWindow& w, uint8_t ch, win::CharRoutine store) {
     }
 }
 
+// How many of the text's first characters would each be stored as it is at the cursor, on this
+// row: no control character, no escape sequence to read, no wait for the retrace, and no further
+// than the right edge.
+size_t plainRun(const LocalWindow& w, std::string_view text) {
+    const bool plainRoutine = w.charRoutine == &win::PlainStore;
+    const bool ansiAtRest = w.charRoutine == &win::AnsiStore && w.ansiState == 0;
+    if ((!plainRoutine && !ansiAtRest) || w.retracePort != 0 || w.cursorCol > w.right) return 0;
+    const size_t room = size_t(w.right - w.cursorCol + 1);
+    size_t n = 0;
+    for (; n < text.size() && n < room; ++n) {
+        const auto ch = static_cast<unsigned char>(text[n]);
+        if (ch == 7 || ch == 8 || ch == 9 || ch == 10 || ch == 12 || ch == 13) break;
+        if (ch == 27 && !plainRoutine) break;
+    }
+    return n;
+}
+
+// Stores such a run as the character routine would, one cell after another, in one go; the
+// line breaks after it as after its last character.
+void storePlainRun(LocalWindow& w, std::string_view run) {
+    uint8_t* cell = win::cellAt(w, w.cursorAddress);
+    for (const char c : run) {
+        *cell++ = static_cast<uint8_t>(c);
+        *cell++ = w.attribute;
+    }
+    w.cursorAddress = static_cast<uint16_t>(w.cursorAddress + 2 * run.size());
+    w.cursorCol = static_cast<uint8_t>(w.cursorCol + run.size());
+    if (w.cursorCol > w.right) breakLine(w);
+}
+
 }  // namespace
 
 int WinDefine(int handle, int page, int top, int left, int bottom, int right) {
@@ -138,7 +168,13 @@ int WinWrite(int handle, std::string_view text) {
     if (w == nullptr) return kBadHandle;
     if (text.empty()) return 0;
     if (!w->defined()) return kNotDefined;
-    for (unsigned char ch : text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto ch = static_cast<unsigned char>(text[i]);
+        if (const size_t n = plainRun(*w, text.substr(i)); n > 0) {
+            storePlainRun(*w, text.substr(i, n));
+            i += n - 1;
+            continue;
+        }
         switch (ch) {
             case 13:
                 w->cursorCol = w->left;
