@@ -50,6 +50,16 @@ std::string terminalMode(const DoorState& d) {
     return std::string("(") + mode + ")";
 }
 
+// "hh:mm" of DOS's time of day: one call, as it is read for every line a display file shows.
+std::string clockText() {
+    pc::Regs r;
+    r.ax = 0x2C00;
+    pc::intr(0x21, r);
+    const int hour = r.ch() % 100, minute = r.cl() % 100;
+    return {char('0' + hour / 10), char('0' + hour % 10), ':', char('0' + minute / 10),
+            char('0' + minute % 10)};
+}
+
 void drawConnectionRow(const DoorState& d) {
     LocalLocate(24, 1);
     if (d.networkMode == 1) {
@@ -93,7 +103,7 @@ void drawProgramRow(const DoorState& d) {
         LocalWrite(flags, 0);
         grey();
     }
-    LocalWrite(pc::timeText().substr(0, 5), 0);
+    LocalWrite(clockText(), 0);
     PadToColumn(80);
 }
 
@@ -155,7 +165,7 @@ void DrawStatusLine() {
                d.currentBackground, d.activeWindow, d.portSpeed);
     for (const std::string* t : {&d.userName, &d.programTitle, &d.programVersion, &d.entryTime})
         addText(key, *t);
-    addText(key, pc::timeText().substr(0, 5));
+    addText(key, clockText());
     lookAtWindow(now);
     if (now == lastDrawing() && !now.cells.empty()) {
         d.activeWindow = 1;
