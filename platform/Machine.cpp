@@ -71,6 +71,8 @@ struct FlagGuard {
 };
 }  // namespace
 
+Machine* detail::installedMachine = nullptr;
+
 Machine::Machine(MachineOptions options)
     : options_(std::move(options)),
       clock_(options_.clock ? options_.clock : std::make_shared<HostClock>()),
@@ -285,9 +287,6 @@ uint8_t Machine::screenAttribute(int row, int col, int page) {
     return video_->page(page)[2 * (row * Video::kColumns + col) + 1];
 }
 
-Machine& machine() {
-    return *theMachine;
-}
 bool machineInstalled() {
     return theMachine != nullptr;
 }
@@ -298,12 +297,15 @@ Machine& installMachine(MachineOptions options) {
         std::atexit(endOfProgram);
         std::set_terminate(onTerminate);
     }
+    detail::installedMachine = nullptr;
     theMachine.reset();  // the old one gives the terminal back before the new one takes it
     theMachine = std::make_unique<Machine>(std::move(options));
+    detail::installedMachine = theMachine.get();
     return *theMachine;
 }
 
 void uninstallMachine() {
+    detail::installedMachine = nullptr;
     theMachine.reset();
 }
 

@@ -136,7 +136,13 @@ class Machine {
 };
 
 // The one machine of the process.
-Machine& machine();
+namespace detail {
+extern Machine* installedMachine;  // theMachine's pointer, for the inline look-up below
+}
+// Inline: every port access and platform call starts here.
+inline Machine& machine() {
+    return *detail::installedMachine;
+}
 bool machineInstalled();
 // Builds the machine (replacing any previous one; tests build one per test).
 Machine& installMachine(MachineOptions options);
