@@ -29,6 +29,8 @@ class IoBus {
     using AccessCheck = void (*)(void* context);
 
     IoBus();
+    IoBus(const IoBus&) = delete;  // the flags may point into it
+    IoBus& operator=(const IoBus&) = delete;
     void claim(uint16_t first, uint16_t last, IoDevice* device);
     // Frees the ports of a range (only those still held by the device, when one is given).
     void release(uint16_t first, uint16_t last, IoDevice* device = nullptr);
@@ -43,28 +45,33 @@ class IoBus {
         checkBefore();
         IoDevice* d = map_[port];
         const uint8_t value = d ? d->read(port) : 0xFF;
-        if (attention_ && *attention_) check_(checkContext_);
+        if (*attention_) check_(checkContext_);
         return value;
     }
     void outb(uint16_t port, uint8_t value) {
         checkBefore();
         if (IoDevice* d = map_[port]) d->write(port, value);
-        if (attention_ && *attention_) check_(checkContext_);
+        if (*attention_) check_(checkContext_);
     }
 
+    // A flag left out reads as never set, a countdown left out as always run out; no check at all
+    // is a check that does nothing.
     void setAccessCheck(AccessCheck check, void* context, AccessCheckFlags flags = {}) {
-        check_ = check;
+        check_ = check ? check : &noCheck;
         checkContext_ = context;
-        attention_ = check ? flags.attention : nullptr;
-        countdown_ = check ? flags.countdown : nullptr;
-        signal_ = check ? flags.signal : nullptr;
+        attention_ = check && flags.attention ? flags.attention : &kNever;
+        countdown_ = check && flags.countdown ? flags.countdown : &runOut_;
+        signal_ = check && flags.signal ? flags.signal : &kNoSignal;
     }
 
   private:
+    static void noCheck(void*) {}
+    static constexpr bool kNever = false;
+    static constexpr int kNoSignal = 0;
+
+    // The flags are never null (see setAccessCheck): the usual access tests three of them.
     void checkBefore() {
-        if (!check_) return;
-        if (countdown_ && *countdown_ > 1 && !(attention_ && *attention_) &&
-            !(signal_ && *signal_)) {
+        if (*countdown_ > 1 && !*attention_ && !*signal_) {
             --*countdown_;
             return;
         }
@@ -72,11 +79,12 @@ class IoBus {
     }
 
     ZeroedArray<IoDevice*> map_;  // 65536 entries, null = unclaimed
-    AccessCheck check_ = nullptr;
+    AccessCheck check_ = &noCheck;
     void* checkContext_ = nullptr;
-    const bool* attention_ = nullptr;
-    int* countdown_ = nullptr;
-    const volatile int* signal_ = nullptr;
+    const bool* attention_ = &kNever;
+    int runOut_ = 0;
+    int* countdown_ = &runOut_;
+    const volatile int* signal_ = &kNoSignal;
 };
 
 }  // namespace pc
