@@ -3,6 +3,7 @@
 #include "comm/serial.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "comm/serial_tables.h"
 #include "platform/UartRegisters.h"
@@ -193,13 +194,14 @@ StatusCode comSend(int16_t port, const std::string& text) {
     PortState& st = driver().slots[slot].state;
     if (size_t(st.txCount) + text.size() > st.txSize) return kNoRoom;
     const bool wasEmpty = st.txCount == 0;
-    uint16_t index = st.txWrite;
-    for (char c : text) {
-        st.rings[index] = uint8_t(c);  // the byte first, then the count
-        index = advance(index, st.txStart, st.txLast);
-        ++st.txCount;
-    }
-    st.txWrite = index;
+    // The bytes first, then the count: in at most two pieces, the second from the ring's start.
+    const size_t toEnd = size_t(st.txLast - st.txWrite + 1);
+    const size_t first = std::min(text.size(), toEnd);
+    std::memcpy(st.rings + st.txWrite, text.data(), first);
+    std::memcpy(st.rings + st.txStart, text.data() + first, text.size() - first);
+    st.txWrite = first < toEnd ? uint16_t(st.txWrite + first)
+                               : uint16_t(st.txStart + (text.size() - first));
+    st.txCount = int16_t(st.txCount + text.size());
     if (wasEmpty) transmitKick(slot);
     return kDone;
 }
