@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "door/doorstate.h"
 #include "output/localwindow.h"
@@ -145,9 +146,14 @@ void lookAtWindow(Drawing& now) {
     now.attribute = w->attribute;
 }
 
-Drawing& lastDrawing() {
-    static Drawing drawn;
-    return drawn;
+// The last drawing and the one being looked at now, kept so their buffers are reused line after
+// line.
+struct Drawings {
+    Drawing last, now;
+};
+Drawings& drawings() {
+    static Drawings d;
+    return d;
 }
 
 }  // namespace
@@ -158,8 +164,10 @@ void DrawStatusLine() {
     WinGetCursor(d.activeWindow, row, col);
     // Once a line for a display file: drawn again only when something it shows, or its cells,
     // changed since the last drawing.
-    Drawing now;
+    Drawings& drawn = drawings();
+    Drawing& now = drawn.now;
     std::string& key = now.inputs;
+    key.clear();
     addNumbers(key, d.networkMode, d.nodeNumber, d.printerOn, d.pageBell, d.callerAlarm,
                d.graphicsMode, d.minutesLeft, d.exitToDos, d.sysopNext, d.defaultForeground,
                d.currentBackground, d.activeWindow, d.portSpeed);
@@ -167,7 +175,7 @@ void DrawStatusLine() {
         addText(key, *t);
     addText(key, clockText());
     lookAtWindow(now);
-    if (now == lastDrawing() && !now.cells.empty()) {
+    if (now == drawn.last && !now.cells.empty()) {
         d.activeWindow = 1;
         LocalLocate(static_cast<float>(row), static_cast<float>(col));
         return;
@@ -181,7 +189,7 @@ void DrawStatusLine() {
     d.activeWindow = 1;
     LocalLocate(static_cast<float>(row), static_cast<float>(col));
     lookAtWindow(now);
-    lastDrawing() = now;
+    std::swap(drawn.last, drawn.now);
 }
 
 }  // namespace lk
