@@ -199,8 +199,8 @@ StatusCode comSend(int16_t port, const std::string& text) {
     const size_t first = std::min(text.size(), toEnd);
     std::memcpy(st.rings + st.txWrite, text.data(), first);
     std::memcpy(st.rings + st.txStart, text.data() + first, text.size() - first);
-    st.txWrite = first < toEnd ? uint16_t(st.txWrite + first)
-                               : uint16_t(st.txStart + (text.size() - first));
+    st.txWrite =
+        first < toEnd ? uint16_t(st.txWrite + first) : uint16_t(st.txStart + (text.size() - first));
     st.txCount = int16_t(st.txCount + text.size());
     if (wasEmpty) transmitKick(slot);
     return kDone;
