@@ -72,7 +72,9 @@ void drawConnectionRow(const DoorState& d) {
     LocalLocate(24, 3);
     grey();
     const std::string speed = d.portSpeed == 1 ? "Local" : std::to_string(d.portSpeed);
-    LocalWrite(" (" + speed + ") " + d.userName, 0);
+    LocalWrite(" (" + speed + ") ", 0);
+    // The name is the caller's own choice on the BBS: shown as characters, never acted on.
+    LocalWriteTyped(d.userName);
     PadToColumn(40);
     LocalWrite(switches(d), 0);
     PadToColumn(46);

@@ -176,4 +176,15 @@ TEST_F(StatusLine, EveryDrawingShowsTheInputsOfNowOverWhateverWasThere) {
     }
 }
 
+// A caller's name that holds escape sequences shows them as characters: the door window and the
+// rest of the status line stay as they were.
+TEST_F(StatusLine, ANameWithEscapeSequencesActsOnNothing) {
+    lk::WinWrite(1, "door text");
+    lk::door().userName = "\x1b[2J\x1b[1;1HX";
+    lk::DrawStatusLine();
+    EXPECT_EQ(at(1, 1, 9), "door text");
+    EXPECT_EQ(at(24, 1, 22), "   (Local) \x1b[2J\x1b[1;1HX");
+    EXPECT_EQ(at(24, 46, 4), "(GR)");
+}
+
 }  // namespace
