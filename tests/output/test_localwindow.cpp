@@ -246,4 +246,39 @@ TEST_F(LocalWindow, WrappersActOnTheActiveWindow) {
     EXPECT_EQ(cursor(2), Pos(24, 3));
 }
 
+TEST_F(LocalWindow, AWholeTextShowsAsItsCharactersOneByOneWould) {
+    // Runs of plain characters are stored in one go: the screen, cursor and colour must be the
+    // ones a character at a time gives, at the right edge, across escape sequences and controls.
+    const std::string texts[] = {
+        std::string(200, 'a') + "\r\nb",
+        "\x1b[1;33mone\x1b[0m two\tthree\x1b[5;10Hfour\x1b[Kfive" + std::string(90, 'x'),
+        "\x1b[?7hwrap these words at the narrow window's edge please" + std::string(30, 'w'),
+        "ESC alone \x1b and \x1b[ half\x1b[2Jafter\bback\x07",
+    };
+    for (bool ansi : {true, false}) {
+        for (const std::string& text : texts) {
+            std::string screens[2];
+            Pos cursors[2];
+            for (int oneByOne = 0; oneByOne < 2; ++oneByOne) {
+                build(pc::Adapter::Vga, "");
+                lk::WinDefine(1, 0, 3, 5, 10, 40);
+                if (ansi) lk::WinAnsiOn(1);
+                lk::WinSetAttribute(1, 0x1E);
+                if (oneByOne)
+                    for (char c : text) lk::WinWrite(1, std::string(1, c));
+                else
+                    lk::WinWrite(1, text);
+                lk::WinWrite(1, "!");  // in the window's colour as it ended
+                for (int r = 0; r < 12; ++r) {
+                    screens[oneByOne] += pcm().screenRow(r);
+                    for (int c = 0; c < 80; ++c) screens[oneByOne] += char(attr(r + 1, c + 1));
+                }
+                cursors[oneByOne] = cursor();
+            }
+            EXPECT_EQ(screens[0], screens[1]) << (ansi ? "ANSI: " : "plain: ") << text;
+            EXPECT_EQ(cursors[0], cursors[1]) << text;
+        }
+    }
+}
+
 }  // namespace
