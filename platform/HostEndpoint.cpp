@@ -217,6 +217,7 @@ bool HostEndpoint::attach() {
     inBuf_.assign(kBufferSize, 0);
     outBuf_.assign(kBufferSize, 0);
     inHead_ = inTail_ = outHead_ = outTail_ = 0;
+    lastTaken_ = std::chrono::steady_clock::now();
     connected_ = true;
     outputsKnown_ = false;
     return true;
@@ -227,15 +228,11 @@ void HostEndpoint::detach() {
     attached_ = false;
     // The caller's last lines (the goodbye) go out before the line is given back, at whatever speed
     // the caller reads.
-    auto lastTaken = std::chrono::steady_clock::now();
+    // The host's idle time counts from its last progress during the run, so a caller who stopped
+    // reading before the end (the door's own wait gave up on it) is not waited for again.
     while (connected_ && outTail_ > outHead_) {
-        const std::size_t before = outHead_;
         if (flushHost()) break;
-        const auto now = std::chrono::steady_clock::now();
-        if (outHead_ != before)
-            lastTaken = now;
-        else if (now - lastTaken >= kDrainIdle)
-            break;
+        if (std::chrono::steady_clock::now() - lastTaken_ >= kDrainIdle) break;
         struct pollfd p {
             writer().io, POLLOUT, 0
         };
@@ -312,6 +309,7 @@ bool HostEndpoint::flushHost() {
                                    : writev(w.io, pieces, int(msg.msg_iovlen));
         if (n > 0) {
             outHead_ += std::size_t(n);
+            lastTaken_ = std::chrono::steady_clock::now();
         } else if (n < 0 && wouldBlock(errno)) {
             return false;
         } else {
@@ -332,6 +330,7 @@ void HostEndpoint::pump() {
     const auto now = std::chrono::steady_clock::now();
     if (now < nextPump_) return;
     nextPump_ = now + kPumpInterval;
+    if (outTail_ == outHead_) lastTaken_ = now;  // nothing waits: the host is not behind
     if (outTail_ - outHead_ >= kFlushBatch || now >= nextFlush_) {
         nextFlush_ = now + kFlushInterval;
         flushHost();

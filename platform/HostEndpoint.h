@@ -91,6 +91,8 @@ class HostEndpoint final : public LineEndpoint {
     std::size_t outHead_ = 0, outTail_ = 0;  // counts of bytes sent to the host and queued
 
     std::chrono::steady_clock::time_point nextPump_{}, nextFlush_{}, nextModemRead_{};
+    // The last time the host took output, or had none waiting.
+    std::chrono::steady_clock::time_point lastTaken_ = std::chrono::steady_clock::now();
     ReadyFd ready_;
 };
 
