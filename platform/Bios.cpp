@@ -137,7 +137,10 @@ void Bios::keyboard(Regs& r) {
             break;
         case 0x01:
         case 0x11:
-            machine_.poll();
+            // A look, not a wait: the keys as the machine's latest poll left them (the check below
+            // polls when its count or a millisecond has come round), so a door asking once a line
+            // of a display file does not pay for a whole poll each time.
+            machine_.checkPending();
             if (keys_.empty()) {
                 r.flags |= kZeroFlag;
             } else {
