@@ -24,9 +24,9 @@
 namespace pc {
 
 namespace {
-// With the host clock the clock and the lines are looked at on every 64th access: often enough
+// With the host clock the clock and the lines are looked at on every 256th access: often enough
 // that nothing waits noticeably, rarely enough that port access stays cheap.
-constexpr int kHostCheckInterval = 64;
+constexpr int kHostCheckInterval = 256;
 // The longest sleep of idle(): a tick comes at least this often.
 constexpr int kMaxIdleMs = 55;
 
