@@ -168,34 +168,23 @@ bool copyBytes(int in, int out) {
     return n == 0;
 }
 
-bool bareCopy(const char* from, const char* to) {
-    int in = ::open(from, O_RDONLY);
-    if (in < 0) return false;
-    struct stat st;
-    int out = ::fstat(in, &st) == 0 ? ::open(to, O_WRONLY | O_CREAT | O_TRUNC, 0666) : -1;
-    bool ok = out >= 0 && copyBytes(in, out);
-    if (out >= 0) {
-        struct timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
-        ok = ::futimens(out, times) == 0 && ok;
-        ok = ::close(out) == 0 && ok;
-    }
-    ::close(in);
-    return ok;
-}
-
-bool safeCopy(const char* from, const char* to) {
+// Without `sideName`, the copy is made under its own name; with it, under a side name and then
+// renamed into place.
+template <bool sideName>
+bool plainCopy(const char* from, const char* to) {
     int in = ::open(from, O_RDONLY);
     if (in < 0) return false;
     char side[64];
-    std::snprintf(side, sizeof side, "%s.$$$", to);
+    if (sideName) std::snprintf(side, sizeof side, "%s.$$$", to);
+    const char* written = sideName ? side : to;
     struct stat st;
-    int out = ::fstat(in, &st) == 0 ? ::open(side, O_WRONLY | O_CREAT | O_TRUNC, 0666) : -1;
+    int out = ::fstat(in, &st) == 0 ? ::open(written, O_WRONLY | O_CREAT | O_TRUNC, 0666) : -1;
     bool ok = out >= 0 && copyBytes(in, out);
     if (out >= 0) {
         struct timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
         ok = ::futimens(out, times) == 0 && ok;
         ok = ::close(out) == 0 && ok;
-        ok = ok && ::rename(side, to) == 0;
+        if (sideName) ok = ok && ::rename(side, to) == 0;
     }
     ::close(in);
     return ok;
@@ -241,10 +230,10 @@ void Floor(benchmark::State& state, const char* tag) {
 }
 
 void BareCopier(benchmark::State& state) {
-    Floor<bareCopy>(state, "bare");
+    Floor<plainCopy<false>>(state, "bare");
 }
 void SafeCopier(benchmark::State& state) {
-    Floor<safeCopy>(state, "safe");
+    Floor<plainCopy<true>>(state, "safe");
 }
 
 std::vector<int64_t> boardSizes() {
