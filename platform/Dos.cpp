@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -30,6 +31,11 @@ Dos::Dos(Machine& machine) : machine_(machine) {
     if (workingDirectory_ == "/") workingDirectory_.clear();  // names join as dir + "/" + name
     workingDirFd_ = ::open(workingDirectory_.empty() ? "/" : workingDirectory_.c_str(),
                            O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (char* real =
+            ::realpath(workingDirectory_.empty() ? "/" : workingDirectory_.c_str(), nullptr)) {
+        realWorkingDirectory_ = real;
+        std::free(real);
+    }
     handles_.resize(kFirstFileHandle);
     for (uint16_t h = 0; h < kFirstFileHandle; ++h) {
         handles_[h] = std::make_unique<OpenFile>();

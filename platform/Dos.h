@@ -163,6 +163,9 @@ class Dos {
 
     // A host path as the *at calls take it (DosInternal.h).
     AtPath at(const std::string& hostPath) const;
+    // The file a host path finally stands for (60h): links in its last part followed, its
+    // directory made canonical. 0 or a DOS error.
+    uint16_t followLinks(std::string path, std::string& target) const;
     // stat and lstat of a host path through at().
     int statAt(const std::string& hostPath, struct stat& st, bool followLinks = true) const;
 
@@ -203,7 +206,8 @@ class Dos {
 
     Machine& machine_;
     std::string workingDirectory_;
-    int workingDirFd_ = -1;  // O_PATH descriptor of the working directory, -1 when none
+    int workingDirFd_ = -1;             // O_PATH descriptor of the working directory, -1 when none
+    std::string realWorkingDirectory_;  // its canonical name (links resolved), empty if unknown
     FarPtr int21_, int20_, int2F_, int24_;
     FarPtr dta_{kTransferSegment, kDtaOffset};
     int transferDepth_ = 0;

@@ -213,7 +213,18 @@ uint16_t Dos::resolve(const std::string& dosName, std::string& hostPath, bool& e
     for (unsigned char c : name)
         if (invalidCharacter(c)) return kPathNotFound;
 
-    const bool absolute = name[0] == '/';
+    bool absolute = name[0] == '/';
+    // A name in the working directory given whole (a canonical name from 60h, say) is looked up
+    // as the name in it, not part by part from the root.
+    if (absolute)
+        for (const std::string* wd : {&workingDirectory_, &realWorkingDirectory_})
+            if (!wd->empty() && name.size() > wd->size() + 1 &&
+                name.compare(0, wd->size(), *wd) == 0 && name[wd->size()] == '/' &&
+                name.find('/', wd->size() + 1) == std::string::npos) {
+                name.erase(0, wd->size() + 1);
+                absolute = false;
+                break;
+            }
     const std::string root = absolute ? std::string("/") : workingDirectory_;
 
     // The name as given: one call when it is there.
@@ -278,16 +289,14 @@ uint16_t Dos::resolve(const std::string& dosName, std::string& hostPath, bool& e
     return 0;
 }
 
-namespace {
-
 // The file a host path finally stands for: each symbolic link in the last part followed (a link
 // whose target does not exist yet stands for that target), the directory made absolute with its
 // own links resolved. 0 or a DOS error.
-uint16_t followLinks(std::string path, std::string& target) {
+uint16_t Dos::followLinks(std::string path, std::string& target) const {
     for (int hops = 0;; ++hops) {
         if (hops > 40) return kPathNotFound;  // a loop of links, as the host counts them
         struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+        if (statAt(path, st, false) != 0 || !S_ISLNK(st.st_mode)) break;
         std::string link(PATH_MAX, '\0');
         const ssize_t n = ::readlink(path.c_str(), link.data(), link.size());
         if (n < 0) return dosErrorFor(errno);
@@ -298,15 +307,19 @@ uint16_t followLinks(std::string path, std::string& target) {
     }
     std::string dir, name;
     splitHostPath(path, dir, name);
-    char* real = ::realpath(dir.empty() ? "/" : dir.c_str(), nullptr);
-    if (!real) return errno == ENOENT ? kPathNotFound : dosErrorFor(errno);
-    const std::string realDir = real;
-    std::free(real);
+    std::string realDir;
+    if (dir == (workingDirectory_.empty() ? "/" : workingDirectory_) &&
+        !realWorkingDirectory_.empty()) {
+        realDir = realWorkingDirectory_;  // resolved once, when the machine started
+    } else {
+        char* real = ::realpath(dir.empty() ? "/" : dir.c_str(), nullptr);
+        if (!real) return errno == ENOENT ? kPathNotFound : dosErrorFor(errno);
+        realDir = real;
+        std::free(real);
+    }
     target = name.empty() ? realDir : joinPath(realDir, name);
     return 0;
 }
-
-}  // namespace
 
 // 60h: DS:SI the name, ES:DI a buffer of 256 bytes for the canonical name.
 void Dos::trueName(Regs& r) {
