@@ -293,6 +293,14 @@ TEST_F(DosTest, ACreateFindsTheNameInAnySpellingMadeSince) {
     EXPECT_EQ(dos::createNew("new.$$$", 0, h), dos::kFileExists);
     EXPECT_EQ(get("new.$$$"), "theirs");
 
+    // A name given whole in this directory (as 60h gives it) is found in any case as well.
+    put("GIVEN.TXT", "theirs");
+    moveDirectoryTime(15);
+    ASSERT_EQ(dos::create(file("given.txt").string(), 0, h), 0);
+    dos::close(h);
+    EXPECT_EQ(findAll("given.txt").size(), 1u);
+    EXPECT_EQ(get("GIVEN.TXT"), "");
+
     // A rename's new name is looked up the same way.
     put("TARGET.TXT", "old");
     moveDirectoryTime(20);
