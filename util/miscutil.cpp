@@ -115,9 +115,14 @@ int CopyFile(const std::string& sourceName, const std::string& targetName, std::
     }
     // Written whole under a side name beside the target, then renamed over it: a copy stopped
     // at any moment (a signal, kill -9, a full disk) leaves the old target or the new one.
+    // The side name is the copy's own, the target's name and a '$': a name that copy after copy
+    // takes and gives back (case1.10$ for case1.100 to case1.109) costs the directory more, about
+    // a tenth of a copy's time. Never the source itself.
+    ReplaceOptions options;
+    if (!sameDosName(target + "$", source)) options.sideName = target + "$";
     int result = 0;
     try {
-        ReplacementFile out(target);
+        ReplacementFile out(target, options);
         FileStamp stamp;
         uint16_t err = pc::dos::getFileTime(in, stamp.date, stamp.time);
         if (err == 0) err = copyBlocks(in, out.handle());
