@@ -163,9 +163,11 @@ class Dos {
 
     // A host path as the *at calls take it (DosInternal.h).
     AtPath at(const std::string& hostPath) const;
-    // The file a host path finally stands for (60h): links in its last part followed, its
-    // directory made canonical. 0 or a DOS error.
-    uint16_t followLinks(std::string path, std::string& target) const;
+    // The file a host path finally stands for (60h): links in its last part followed (none when
+    // `noLinkThere`), its directory made canonical. 0 or a DOS error.
+    uint16_t followLinks(std::string path, std::string& target, bool noLinkThere = false) const;
+    // Whether the current index of the path's directory has the name in no spelling.
+    bool indexKnowsNone(const std::string& hostPath);
     // stat and lstat of a host path through at().
     int statAt(const std::string& hostPath, struct stat& st, bool followLinks = true) const;
 

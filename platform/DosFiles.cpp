@@ -419,20 +419,20 @@ void Dos::closeFile(Regs& r) {
 // used up. Host errors (and injected ones) are left to the plain read, which reports them.
 size_t Dos::readAhead(OpenFile& f, uint8_t* to, size_t count) {
     constexpr size_t kBlock = 32 * 1024;
-    if (f.aheadAt == f.ahead.size()) {
+    if (f.aheadAt == f.aheadLength) {
         if (f.aheadReachedEnd || count >= kBlock || injectedTimes_ > 0) return 0;
-        f.ahead.resize(kBlock);
+        if (!f.ahead) f.ahead = std::make_unique_for_overwrite<uint8_t[]>(kBlock);
         ssize_t n;
         do {
-            n = ::read(f.fd, f.ahead.data(), kBlock);
+            n = ::read(f.fd, f.ahead.get(), kBlock);
         } while (n < 0 && errno == EINTR);
-        f.ahead.resize(n > 0 ? static_cast<size_t>(n) : 0);
+        f.aheadLength = n > 0 ? static_cast<size_t>(n) : 0;
         f.aheadAt = 0;
         if (n <= 0) return 0;
         f.aheadReachedEnd = static_cast<size_t>(n) < kBlock;  // a regular file gives all it has
     }
-    const size_t take = std::min(count, f.ahead.size() - f.aheadAt);
-    std::memcpy(to, f.ahead.data() + f.aheadAt, take);
+    const size_t take = std::min(count, f.aheadLength - f.aheadAt);
+    std::memcpy(to, f.ahead.get() + f.aheadAt, take);
     f.aheadAt += take;
     return take;
 }
@@ -448,7 +448,7 @@ void Dos::readFile(Regs& r) {
     std::vector<uint8_t>& buffer = ioBuffer_;
     buffer.resize(r.cx);
     size_t got = f->steady ? readAhead(*f, buffer.data(), buffer.size()) : 0;
-    const bool atEnd = f->steady && f->aheadReachedEnd && f->aheadAt == f->ahead.size();
+    const bool atEnd = f->steady && f->aheadReachedEnd && f->aheadAt == f->aheadLength;
     for (int attempt = 0; got < buffer.size() && !atEnd;) {
         int hostErrno = 0;
         if (!injected(hostErrno)) {
@@ -551,12 +551,11 @@ void Dos::seekFile(Regs& r) {
         r.ax = r.dx = 0;
         return r.succeed();
     }
-    if (f->aheadAt < f->ahead.size()) {
+    if (f->aheadAt < f->aheadLength) {
         // What was read ahead and not taken goes back: the position is the handle's own.
-        lseek(f->fd, -static_cast<off_t>(f->ahead.size() - f->aheadAt), SEEK_CUR);
+        lseek(f->fd, -static_cast<off_t>(f->aheadLength - f->aheadAt), SEEK_CUR);
     }
-    f->ahead.clear();
-    f->aheadAt = 0;
+    f->aheadLength = f->aheadAt = 0;
     f->aheadReachedEnd = false;
     const uint32_t raw = (uint32_t(r.cx) << 16) | r.dx;
     int64_t base = 0;

@@ -72,8 +72,9 @@ struct Dos::OpenFile {
     // are served from a block read ahead.
     bool steady = false;
     time_t mtimeAtOpen = 0;
-    std::vector<uint8_t> ahead;  // read ahead; ahead[aheadAt] is the next byte the handle reads
-    size_t aheadAt = 0;
+    std::unique_ptr<uint8_t[]> ahead;  // read ahead, aheadLength bytes (never cleared first)
+    size_t aheadLength = 0;
+    size_t aheadAt = 0;  // ahead[aheadAt] is the next byte the handle reads
     bool aheadReachedEnd = false;  // the block ahead came short: the file ends with it
     ~OpenFile();
 };

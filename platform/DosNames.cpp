@@ -232,13 +232,9 @@ uint16_t Dos::resolve(const std::string& dosName, std::string& hostPath, bool& e
     // A name about to be made is mostly not there in any spelling: when the directory's index is
     // current and knows none, no stat looks for it (the create's O_EXCL has the last word).
     if (likelyNew && !absolute && name.find('/') == std::string::npos &&
-        name.find_first_not_of('.') != std::string::npos) {
-        auto it = dirIndexes_.find(root.empty() ? "/" : root);
-        if (it != dirIndexes_.end() && !it->second->racy && indexCurrent(*it->second, it->first) &&
-            !it->second->find(lowerAscii(name))) {
-            hostPath = direct;
-            return 0;
-        }
+        name.find_first_not_of('.') != std::string::npos && indexKnowsNone(direct)) {
+        hostPath = direct;
+        return 0;
     }
     struct stat st {};
     // With `linkFound` asked for, an lstat first: for anything but a link it is the stat too.
@@ -292,8 +288,16 @@ uint16_t Dos::resolve(const std::string& dosName, std::string& hostPath, bool& e
 // The file a host path finally stands for: each symbolic link in the last part followed (a link
 // whose target does not exist yet stands for that target), the directory made absolute with its
 // own links resolved. 0 or a DOS error.
-uint16_t Dos::followLinks(std::string path, std::string& target) const {
-    for (int hops = 0;; ++hops) {
+bool Dos::indexKnowsNone(const std::string& hostPath) {
+    std::string dir, name;
+    splitHostPath(hostPath, dir, name);
+    auto it = dirIndexes_.find(dir);
+    return it != dirIndexes_.end() && !it->second->racy && indexCurrent(*it->second, dir) &&
+           !it->second->find(lowerAscii(name));
+}
+
+uint16_t Dos::followLinks(std::string path, std::string& target, bool noLinkThere) const {
+    for (int hops = 0; !noLinkThere; ++hops) {
         if (hops > 40) return kPathNotFound;  // a loop of links, as the host counts them
         struct stat st {};
         if (statAt(path, st, false) != 0 || !S_ISLNK(st.st_mode)) break;
@@ -325,8 +329,9 @@ uint16_t Dos::followLinks(std::string path, std::string& target) const {
 void Dos::trueName(Regs& r) {
     std::string path, target;
     bool exists = false;
-    uint16_t err = resolve(readAsciiz(r.ds, r.si), path, exists);
-    if (!err) err = followLinks(path, target);
+    // Mostly asked for a file about to be replaced or made: the index answers first.
+    uint16_t err = resolve(readAsciiz(r.ds, r.si), path, exists, nullptr, true);
+    if (!err) err = followLinks(path, target, !exists && indexKnowsNone(path));
     if (!err && target.size() > 255) err = kPathNotFound;
     if (err) return lastError_ = err, r.fail(err);
     writeAsciiz(r.es, r.di, target);
