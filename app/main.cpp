@@ -29,6 +29,18 @@ int printAndExit(const std::string& text) {
     return 0;
 }
 
+// One argument as the command tail holds it. The tail is a line of blank-separated words, as DOS
+// hands it over, so a value holding a blank (a host's DROPFILE=%f, a shell's DROPFILE="$f") goes
+// in double quotes after its '=', as a sysop types it on DOS; anything else goes as it is.
+std::string tailWord(std::string_view argument) {
+    const std::size_t equals = argument.find('=');
+    if (argument.find(' ') == std::string_view::npos || equals == std::string_view::npos ||
+        argument.find('"') != std::string_view::npos)
+        return std::string(argument);
+    return std::string(argument.substr(0, equals + 1)) + '"' +
+           std::string(argument.substr(equals + 1)) + '"';
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -47,7 +59,7 @@ int main(int argc, char** argv) {
     options.hostSerialLines = true;
     for (int i = 1; i < argc; ++i) {
         if (i > 1) options.commandTail += ' ';
-        options.commandTail += argv[i];
+        options.commandTail += i > 1 ? tailWord(argv[i]) : argv[i];
     }
     pc::Machine& pcm = pc::installMachine(options);
     try {

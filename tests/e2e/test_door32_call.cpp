@@ -67,6 +67,22 @@ TEST_F(Door32Call, TheCallerOnTheHostsDescriptorReceivesTheRun) {
     EXPECT_EQ(get("DOOR32.SYS"), drop);
 }
 
+// DROPFILE= with a path holding a blank, handed over as one argument with no quotes (a shell's
+// DROPFILE="$f", a host that execs the door with its own argument list): the whole path is the
+// drop file, nothing of it an ignored word.
+TEST_F(Door32Call, DropFilePathWithABlankAsOneArgument) {
+    const fs::path node = dir_ / "my bbs" / "node1";
+    fs::create_directories(node);
+    const std::string drop = crlf(door32Lines({{2, std::to_string(kHostsDescriptor)}}));
+    testworld::writeBytes(node / "door32.sys", drop);
+
+    const Ending end = run({"DROPFILE=" + (node / "door32.sys").string()});
+    EXPECT_EQ(end.exitCode, 0) << end.err;
+    EXPECT_EQ(end.err.find("no option"), std::string::npos) << end.err;
+    EXPECT_NE(end.callerGot.find("Creating today's Murder Cases:"), std::string::npos);
+    EXPECT_EQ(testworld::readBytes(node / "door32.sys"), drop);
+}
+
 // Whether bytes are UTF-8 throughout: lead bytes with their continuation bytes, no stray byte.
 bool validUtf8(std::string_view bytes) {
     for (std::size_t i = 0; i < bytes.size();) {
