@@ -74,15 +74,23 @@ void handle(int sig, void (*fn)(int)) {
     sa.sa_flags = SA_RESTART;
     sigaction(sig, &sa, nullptr);
 }
+
+// A signal the starter ignores stays ignored, as the shell's conventions want: `nohup` (SIGHUP)
+// and a job started in the background by a script (SIGINT, SIGQUIT) mean the run is to go on.
+void handleUnlessIgnored(int sig, void (*fn)(int)) {
+    struct sigaction was {};
+    if (sigaction(sig, nullptr, &was) == 0 && was.sa_handler == SIG_IGN) return;
+    handle(sig, fn);
+}
 }  // namespace
 
 void install() {
     if (installed) return;
     installed = true;
     handle(SIGTERM, onTerminate);
-    handle(SIGINT, onTerminate);
-    handle(SIGQUIT, onTerminate);
-    handle(SIGHUP, onHangUp);
+    handleUnlessIgnored(SIGINT, onTerminate);
+    handleUnlessIgnored(SIGQUIT, onTerminate);
+    handleUnlessIgnored(SIGHUP, onHangUp);
     handle(SIGWINCH, onResize);
     makeFallbackTimer();
     pthread_atfork(nullptr, nullptr, makeFallbackTimer);

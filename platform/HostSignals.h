@@ -4,7 +4,7 @@
 // exit path, SIGHUP drops the carrier, SIGWINCH redraws the console. If a terminating signal is
 // not taken up within a few seconds (the program is not polling), a last-resort timer (on a
 // real-time signal of its own: SIGALRM stays the host program's) gives the terminal back and ends
-// the process.
+// the process. SIGINT, SIGQUIT and SIGHUP ignored by whoever started the run (nohup) stay ignored.
 namespace pc::hostsignals {
 
 constexpr int kFallbackSeconds = 3;

@@ -108,6 +108,25 @@ TEST_F(HostileNight, TerminatedAtAnyMomentTheBoardStaysWholeAndTheNextRunMendsIt
     killAtRandomMoments(SIGTERM, 16);
 }
 
+// A run started under nohup (SIGHUP ignored, as when the sysop's session ends): the hang-up of the
+// sysop's terminal leaves it to finish its night.
+TEST_F(HostileNight, UnderNohupAHangUpLeavesTheRunToFinish) {
+    prepare(1000, 2);
+    const fs::path dir = root_ / "nohup";
+    putFiles(dir, yesterday_);
+    fs::remove(dir / "ghupgrd.lck");  // the earlier runs' lock file; this run makes its own
+    Started run = startRun(dir, {"GAME.CFG", "LOCAL2"}, -1, [] { ::signal(SIGHUP, SIG_IGN); });
+    // The lock is taken after the run's signal handlers are set up.
+    while (!fs::exists(dir / "ghupgrd.lck"))
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    int status = 0;
+    ASSERT_EQ(::waitpid(run.pid, &status, WNOHANG), 0) << "the run ended before the hang-up";
+    ::kill(run.pid, SIGHUP);
+    Ended e = waitFor(run);
+    EXPECT_EQ(e.code, 0) << e.err;
+    expectLikeClean(filesOf(dir), yesterday_, clean_);
+}
+
 TEST_F(HostileNight, OfTwoRunsStartedTogetherOneWorksAndTheOtherSaysSo) {
     // Each pair's runs call in over DOOR.SYS, on lines the test does not read until one of the
     // two has ended: the one with the lock is held in its welcome screen meanwhile.
