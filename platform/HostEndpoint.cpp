@@ -35,6 +35,10 @@ constexpr auto kModemInterval = std::chrono::milliseconds(10);
 // Output goes to the host in batches: when this much waits, or this long after the last time (and
 // at once whenever the machine is about to sleep).
 constexpr std::size_t kFlushBatch = 16 * 1024;
+// The most one send hands a Unix-domain socket. Its kernel frees send space only when the reader
+// has taken a whole queued send (up to some 32 KB), so a caller reading 240 bytes a second behind
+// big sends would see no room for minutes; small sends free room as the caller reads.
+constexpr std::size_t kUnixSendMax = 2 * 1024;
 constexpr auto kFlushInterval = std::chrono::milliseconds(1);
 // At the end of the run the caller's last bytes drain for as long as the host keeps taking them; a
 // host that takes nothing for this long has no one reading (the door's own rule for a stalled
@@ -128,6 +132,13 @@ bool HostEndpoint::prepare(int fd, Found& found) {
     struct stat st {};
     const bool known = fstat(fd, &st) == 0;
     found.socket = known && S_ISSOCK(st.st_mode);
+    if (found.socket) {
+        struct sockaddr_storage address {};
+        socklen_t size = sizeof address;
+        found.unixDomain =
+            getsockname(fd, reinterpret_cast<struct sockaddr*>(&address), &size) == 0 &&
+            address.ss_family == AF_UNIX;
+    }
     found.terminal = isatty(fd) && tcgetattr(fd, &found.settings) == 0;
     found.io = fd;
     // The flags of a descriptor the door inherited belong to the open file the BBS shares with
@@ -280,17 +291,18 @@ void HostEndpoint::readHost() {
 }
 
 // True when everything queued has gone to the host. The ring's waiting bytes go in one call, in
-// two pieces when they wrap.
+// two pieces when they wrap (to a Unix-domain socket, in calls of at most kUnixSendMax).
 bool HostEndpoint::flushHost() {
     while (connected_ && outHead_ < outTail_) {
         const std::size_t at = outHead_ & kBufferMask;
-        const std::size_t len = outTail_ - outHead_;
+        const Found& w = writer();
+        std::size_t len = outTail_ - outHead_;
+        if (w.unixDomain) len = std::min(len, kUnixSendMax);
         const std::size_t first = std::min(len, kBufferSize - at);
         struct iovec pieces[2] = {{outBuf_.data() + at, first}, {outBuf_.data(), len - first}};
         struct msghdr msg {};
         msg.msg_iov = pieces;
         msg.msg_iovlen = len > first ? 2 : 1;
-        const Found& w = writer();
         if (w.pollFirst) {
             // A descriptor that may block takes what poll says it has room for: a pipe has room
             // for PIPE_BUF bytes when it polls writable.

@@ -58,6 +58,7 @@ class HostEndpoint final : public LineEndpoint {
         bool pollFirst = false;  // io may block: only what poll says is possible
         int flags = 0;
         bool socket = false;
+        bool unixDomain = false;  // a socket whose sends are kept small (see flushHost)
         bool terminal = false;
         struct termios settings {};
     };

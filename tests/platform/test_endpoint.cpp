@@ -238,6 +238,42 @@ TEST(HostEndpoint, EveryByteTheHostTakesIsRoomForTheNext) {
     EXPECT_EQ(got, accepted);
 }
 
+TEST(HostEndpoint, ASlowCallerBehindABigSocketBufferMakesRoomAsItReads) {
+    // A Unix-domain socket frees send space only when its reader has taken a whole queued send:
+    // behind big sends a caller reading a few hundred bytes at a time makes no room for some
+    // 32 KB, minutes on a slow line.
+    Fds f;
+    int sv[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    f.add(sv[0]);
+    const int far = f.add(sv[1]);
+    const int big = 256 * 1024;
+    setsockopt(sv[0], SOL_SOCKET, SO_SNDBUF, &big, sizeof big);
+    auto e = pc::HostEndpoint::descriptors(sv[0], sv[0]);
+    ASSERT_TRUE(e->attach());
+    std::string accepted;
+    for (int round = 0; round < 20; ++round) {
+        for (int i = 0; i < 1 << 20 && e->transmit(uint8_t('a' + accepted.size() % 23)); ++i)
+            accepted += char('a' + accepted.size() % 23);
+        sync(*e);
+    }
+    ASSERT_FALSE(e->transmit('#')) << "the endpoint and the socket are full";
+    std::string got;
+    char buf[300];
+    bool room = false;
+    while (!room && got.size() < 8192) {
+        const ssize_t n = read(far, buf, sizeof buf);
+        ASSERT_GT(n, 0);
+        got.append(buf, size_t(n));
+        sync(*e);
+        room = e->transmit('#');
+    }
+    EXPECT_TRUE(room) << "no room after " << got.size() << " bytes read";
+    if (room) accepted += '#';
+    got += readFar(far, accepted.size() - got.size(), *e);
+    EXPECT_EQ(got, accepted);
+}
+
 TEST(HostEndpoint, ABrokenPipeIsAHangUpNotTheEndOfTheProcess) {
     Fds f;
     int in[2], out[2];
