@@ -20,6 +20,7 @@
 #include "platform/ShownText.h"
 #include "platform/Uart8250.h"
 #include "platform/Video.h"
+#include "platform/pc.h"
 
 namespace pc {
 
@@ -72,6 +73,7 @@ struct FlagGuard {
 }  // namespace
 
 Machine* detail::installedMachine = nullptr;
+IoBus* detail::installedIo = nullptr;
 
 Machine::Machine(MachineOptions options)
     : options_(std::move(options)),
@@ -298,14 +300,17 @@ Machine& installMachine(MachineOptions options) {
         std::set_terminate(onTerminate);
     }
     detail::installedMachine = nullptr;
+    detail::installedIo = nullptr;
     theMachine.reset();  // the old one gives the terminal back before the new one takes it
     theMachine = std::make_unique<Machine>(std::move(options));
     detail::installedMachine = theMachine.get();
+    detail::installedIo = &theMachine->io();
     return *theMachine;
 }
 
 void uninstallMachine() {
     detail::installedMachine = nullptr;
+    detail::installedIo = nullptr;
     theMachine.reset();
 }
 

@@ -8,13 +8,6 @@
 
 namespace pc {
 
-uint8_t inp(uint16_t port) {
-    return machine().io().inb(port);
-}
-void outp(uint16_t port, uint8_t value) {
-    machine().io().outb(port, value);
-}
-
 uint8_t peek(uint16_t seg, uint16_t off) {
     Machine& m = machine();
     m.checkPending();

@@ -6,11 +6,20 @@
 #include <string>
 
 #include "platform/Cpu.h"
+#include "platform/IoBus.h"
 
 namespace pc {
 
-uint8_t inp(uint16_t port);
-void outp(uint16_t port, uint8_t value);
+namespace detail {
+extern IoBus* installedIo;  // the installed machine's port space, for the inline accesses below
+}
+// Inline: the serial driver's service pass makes three of these for every byte it sends.
+inline uint8_t inp(uint16_t port) {
+    return detail::installedIo->inb(port);
+}
+inline void outp(uint16_t port, uint8_t value) {
+    detail::installedIo->outb(port, value);
+}
 
 uint8_t peek(uint16_t seg, uint16_t off);
 void poke(uint16_t seg, uint16_t off, uint8_t value);
