@@ -34,12 +34,14 @@ uint16_t takeKey() {
 }
 
 // With no terminal the answers come from standard input; when that has run dry no key can come,
-// so a question left unanswered for the keyboard time-out ends the start instead of waiting on.
+// so a question left unanswered for the keyboard time-out ends the start instead of waiting on,
+// and at once when standard input has ended (a scheduled LOCAL run with no answers).
 void checkUnanswered(double askedAt) {
-    if (!pc::machine().console().headless()) return;
+    const pc::Console& console = pc::machine().console();
+    if (!console.headless()) return;
     double now = std::floor(pc::timer());
     if (now < askedAt) now += 86400;
-    if (now - askedAt < door().keyboardTimeout) return;
+    if (now - askedAt < door().keyboardTimeout && !console.keysEnded()) return;
     SetLocalColor(12, 0);
     LocalWrite("", 1);
     LocalWrite(kNoAnswer, 1);

@@ -142,7 +142,7 @@ void Console::pollKeys() {
                 if (n > 0)
                     queueKeys(stdinKeys_.feed(std::string_view(buffer, size_t(n)), now));
                 else if (n == 0 || (p.revents & (POLLHUP | POLLERR | POLLNVAL)))
-                    readStdin_ = false;  // the end of the script
+                    readStdin_ = false, stdinEnded_ = true;  // the end of the script
             }
         }
         if (terminalKeys_.waiting()) queueKeys(terminalKeys_.expire(now));

@@ -32,6 +32,10 @@ class Console {
     Console& operator=(const Console&) = delete;
 
     bool headless() const { return !terminal_.isOpen() && !sink_; }
+    // Headless, and the keys standard input had are all taken and it has ended: no key can come.
+    bool keysEnded() const {
+        return headless() && stdinEnded_ && typed_.empty() && !stdinKeys_.waiting();
+    }
     // The console draws on the terminal behind this descriptor.
     bool holdsDevice(int fd) const { return taken_ && !sink_ && terminal_.isSameDevice(fd); }
 
@@ -90,6 +94,7 @@ class Console {
     bool suspended_ = false;  // lent to a child
     bool keysActive_ = false;
     bool readStdin_ = false;
+    bool stdinEnded_ = false;  // standard input was read for keys up to its end
     int64_t startMs_ = 0;
     int64_t lastBellMs_ = -1'000'000;
     int64_t lastKeyReadMs_ = -1;

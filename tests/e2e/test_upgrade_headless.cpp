@@ -224,6 +224,19 @@ TEST_F(HeadlessRun, AMissingLayoutFailsWithExitCodeOne) {
     EXPECT_EQ(readFile(dir_ / "user.mdr"), before_["user.mdr"]);
 }
 
+// LOCAL from cron: no terminal and nothing on standard input to answer the log-on's questions.
+// The start ends at once (no key can come) and yesterday's cases stay.
+TEST_F(HeadlessRun, LocalWithNoAnswersOnStandardInputEndsAtOnce) {
+    writeFile(dir_ / "case1.mas", "yesterday\r\n");
+    const auto start = std::chrono::steady_clock::now();
+    Result r = runHeadless(dir_, {"GAME.CFG", "LOCAL"});
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("No answer from the keyboard: local log-on given up"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(readFile(dir_ / "case1.mas"), "yesterday\r\n");
+}
+
 TEST_F(HeadlessRun, ABrokenLayoutIsNamedAndStopsBeforeDeleting) {
     // Room 3's corner pushed off the map.
     std::string leg = readFile(dir_ / "murder1.leg");
