@@ -141,8 +141,10 @@ void Console::pollKeys() {
                 const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
                 if (n > 0)
                     queueKeys(stdinKeys_.feed(std::string_view(buffer, size_t(n)), now));
-                else if (n == 0 || (p.revents & (POLLHUP | POLLERR | POLLNVAL)))
-                    readStdin_ = false, stdinEnded_ = true;  // the end of the script
+                else if (n == 0 || (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+                    readStdin_ = false;  // the end of the script
+                    stdinEnded_ = true;
+                }
             }
         }
         if (terminalKeys_.waiting()) queueKeys(terminalKeys_.expire(now));
