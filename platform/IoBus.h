@@ -35,6 +35,12 @@ class IoBus {
     // Frees the ports of a range (only those still held by the device, when one is given).
     void release(uint16_t first, uint16_t last, IoDevice* device = nullptr);
     IoDevice* deviceAt(uint16_t port) const { return map_[port]; }
+    // A device may show a register whose read has, for now, no effect but its value: the access
+    // then reads the byte it shows without calling the device. Null withdraws it; claim and
+    // release withdraw it too.
+    void showPlainRead(uint16_t port, const uint8_t* value) { plain_[port] = value; }
+    // The entry itself, for a device that shows and withdraws a register often.
+    const uint8_t*& plainReadAt(uint16_t port) { return plain_[port]; }
 
     // Each access first lets pending interrupts in (the machine's check), as the CPU would between
     // instructions; a request the access itself raised (an EOI that uncovers the next, a register
@@ -43,8 +49,13 @@ class IoBus {
     // rest of the time the access only counts down, here.
     uint8_t inb(uint16_t port) {
         checkBefore();
-        IoDevice* d = map_[port];
-        const uint8_t value = d ? d->read(port) : 0xFF;
+        uint8_t value;
+        if (const uint8_t* shown = plain_[port])
+            value = *shown;
+        else if (IoDevice* d = map_[port])
+            value = d->read(port);
+        else
+            value = 0xFF;
         if (*attention_) check_(checkContext_);
         return value;
     }
@@ -78,7 +89,8 @@ class IoBus {
         check_(checkContext_);
     }
 
-    ZeroedArray<IoDevice*> map_;  // 65536 entries, null = unclaimed
+    ZeroedArray<IoDevice*> map_;         // 65536 entries, null = unclaimed
+    ZeroedArray<const uint8_t*> plain_;  // 65536 entries, null = ask the device
     AccessCheck check_ = &noCheck;
     void* checkContext_ = nullptr;
     const bool* attention_ = &kNever;

@@ -12,7 +12,13 @@ namespace pc {
 using namespace uart;
 
 Uart8250::Uart8250(Machine& m, uint16_t base, int irq, std::shared_ptr<LineEndpoint> line)
-    : machine_(m), base_(base), irq_(irq), line_(std::move(line)), mcr_(kMcrDtr | kMcrRts) {
+    : machine_(m),
+      base_(base),
+      irq_(irq),
+      line_(std::move(line)),
+      mcr_(kMcrDtr | kMcrRts),
+      lsrEntry_(m.io().plainReadAt(uint16_t(base + kLsr))),
+      msrEntry_(m.io().plainReadAt(uint16_t(base + kMsr))) {
     // Whatever way the process ends, the host side is flushed and given back as it was found; the
     // driver's own clean-up, registered later, runs before this.
     machine_.addExitHook([weak = std::weak_ptr<LineEndpoint>(line_)] {
@@ -45,6 +51,29 @@ bool Uart8250::ensureAttached() {
 }
 
 uint8_t Uart8250::read(uint16_t port) {
+    const uint8_t value = readRegister(port);
+    showPlainReads();
+    return value;
+}
+
+void Uart8250::write(uint16_t port, uint8_t value) {
+    writeRegister(port, value);
+    showPlainReads();
+}
+
+void Uart8250::showPlainReads() {
+    // LSR without line errors, and MSR without deltas and with CTS as the driver last saw it, read
+    // as their value and nothing more: the bus reads the bytes shown here without calling read().
+    const bool attached = attach_ == Attach::Attached;
+    lsrShown_ =
+        (dataReady_ ? kLsrDataReady : 0) | (thrFull_ ? 0 : kLsrThrEmpty | kLsrTransmitterEmpty);
+    msrShown_ = msrLines_;
+    const bool msrPlain = attached && !msrDeltas_ && ctsLowSeen_ == !(msrLines_ & kMsrCts);
+    lsrEntry_ = attached && !lineErrors_ ? &lsrShown_ : nullptr;
+    msrEntry_ = msrPlain ? &msrShown_ : nullptr;
+}
+
+uint8_t Uart8250::readRegister(uint16_t port) {
     if (attach_ != Attach::Attached && !ensureAttached()) return 0xFF;
     const bool dlab = lcr_ & kLcrDlab;
     uint8_t value = 0;
@@ -76,8 +105,9 @@ uint8_t Uart8250::read(uint16_t port) {
             break;
         case kMsr:  // the lines as the latest service sampled them
             value = msrLines_ | msrDeltas_;
-            msrDeltas_ = 0;
             ctsLowSeen_ = !(value & kMsrCts);
+            if (!msrDeltas_) return value;
+            msrDeltas_ = 0;
             break;
         default:
             return scratch_;
@@ -86,7 +116,7 @@ uint8_t Uart8250::read(uint16_t port) {
     return value;
 }
 
-void Uart8250::write(uint16_t port, uint8_t value) {
+void Uart8250::writeRegister(uint16_t port, uint8_t value) {
     if (attach_ != Attach::Attached && !ensureAttached()) return;
     const bool dlab = lcr_ & kLcrDlab;
     switch (port - base_) {
@@ -144,6 +174,7 @@ void Uart8250::service() {
     pullReceived(machine_.cpu().interruptsEnabled());
     refreshModemStatus();
     updateIrq();
+    showPlainReads();
 }
 
 void Uart8250::addPollFds(std::vector<struct pollfd>& fds) {
@@ -155,6 +186,7 @@ void Uart8250::hostHangUp() {
     if (attach_ != Attach::Attached) return;
     refreshModemStatus();
     driveIrq();
+    showPlainReads();
 }
 
 bool Uart8250::lineInUse() const {

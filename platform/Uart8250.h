@@ -45,6 +45,9 @@ class Uart8250 final : public IoDevice {
   private:
     enum class Attach { NotYet, Attached, Absent };
     bool ensureAttached();
+    uint8_t readRegister(uint16_t port);
+    void writeRegister(uint16_t port, uint8_t value);
+    void showPlainReads();
     uint8_t pendingInterrupt() const;  // IIR value
     void pullReceived(bool rbrMayFill);
     void tryTransmit();
@@ -81,6 +84,10 @@ class Uart8250 final : public IoDevice {
     bool ctsLowSeen_ = false;  // the door's last MSR read showed CTS low
     bool ctsHold_ = true;      // the host holds output while CTS is low
     bool deferred_ = false;    // an access with interrupts off left the line undriven
+    uint8_t lsrShown_ = 0;     // what showPlainReads shows the bus
+    uint8_t msrShown_ = 0;
+    const uint8_t*& lsrEntry_;  // the bus's entries for LSR and MSR
+    const uint8_t*& msrEntry_;
 };
 
 }  // namespace pc
