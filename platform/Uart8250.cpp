@@ -57,16 +57,31 @@ uint8_t Uart8250::read(uint16_t port) {
 }
 
 void Uart8250::write(uint16_t port, uint8_t value) {
+    // THR as an output loop writes it, byte after byte: what writeRegister does there, without its
+    // look at the other registers. In loop-back, or when the write overrides a CTS hold, it goes
+    // the whole way.
+    if (port == base_ && attach_ == Attach::Attached && !(lcr_ & kLcrDlab) && !loopBack() &&
+        !(ctsLowSeen_ && ctsHold_)) {
+        thr_ = value;
+        thrFull_ = !line_->transmit(value);  // a host that cannot take it keeps THR busy
+        thrEmptyPending_ = !thrFull_;
+        updateIrq();
+        lsrShown_ = lsrWithoutErrors();
+        return;
+    }
     writeRegister(port, value);
     showPlainReads();
+}
+
+uint8_t Uart8250::lsrWithoutErrors() const {
+    return (dataReady_ ? kLsrDataReady : 0) | (thrFull_ ? 0 : kLsrThrEmpty | kLsrTransmitterEmpty);
 }
 
 void Uart8250::showPlainReads() {
     // LSR without line errors, and MSR without deltas and with CTS as the driver last saw it, read
     // as their value and nothing more: the bus reads the bytes shown here without calling read().
     const bool attached = attach_ == Attach::Attached;
-    lsrShown_ =
-        (dataReady_ ? kLsrDataReady : 0) | (thrFull_ ? 0 : kLsrThrEmpty | kLsrTransmitterEmpty);
+    lsrShown_ = lsrWithoutErrors();
     msrShown_ = msrLines_;
     const bool msrPlain = attached && !msrDeltas_ && ctsLowSeen_ == !(msrLines_ & kMsrCts);
     lsrEntry_ = attached && !lineErrors_ ? &lsrShown_ : nullptr;
@@ -98,8 +113,7 @@ uint8_t Uart8250::readRegister(uint16_t port) {
         case kMcr:
             return mcr_;
         case kLsr:
-            value = (dataReady_ ? kLsrDataReady : 0) | lineErrors_ |
-                    (thrFull_ ? 0 : kLsrThrEmpty | kLsrTransmitterEmpty);
+            value = lsrWithoutErrors() | lineErrors_;
             if (!lineErrors_) return value;
             lineErrors_ = 0;
             break;

@@ -48,6 +48,7 @@ class Uart8250 final : public IoDevice {
     uint8_t readRegister(uint16_t port);
     void writeRegister(uint16_t port, uint8_t value);
     void showPlainReads();
+    uint8_t lsrWithoutErrors() const;
     uint8_t pendingInterrupt() const;  // IIR value
     void pullReceived(bool rbrMayFill);
     void tryTransmit();
