@@ -92,6 +92,21 @@ TEST_F(UartModel, ThrWriteClearsThrEmptyAndHostBackPressureKeepsThrBusy) {
     EXPECT_EQ(in(kIir), kIirThrEmpty);
 }
 
+TEST_F(UartModel, AUartFittedAgainShowsItsOwnLineAndModemStatus) {
+    // The bus reads LSR and MSR as the UART last showed them: a UART fitted in its place shows
+    // its own at once.
+    line->setHostRoom(0);
+    line->setCts(false);
+    service();
+    out(kThr, 'A');
+    EXPECT_EQ(in(kLsr)&kLsrThrEmpty, 0);
+    in(kMsr);
+    EXPECT_EQ(in(kMsr)&kMsrCts, 0);
+    pcm().fitUart(kBase, kIrq, std::make_shared<pc::MemoryEndpoint>());
+    EXPECT_EQ(in(kLsr)&kLsrThrEmpty, kLsrThrEmpty);
+    EXPECT_EQ(in(kMsr)&kMsrCts, kMsrCts);
+}
+
 TEST_F(UartModel, ReceivedBytesWaitInTheLineUntilRbrIsRead) {
     line->feed("abc");
     in(kLsr);
