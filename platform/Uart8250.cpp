@@ -58,10 +58,9 @@ uint8_t Uart8250::read(uint16_t port) {
 
 void Uart8250::write(uint16_t port, uint8_t value) {
     // THR as an output loop writes it, byte after byte: what writeRegister does there, without its
-    // look at the other registers. In loop-back, or when the write overrides a CTS hold, it goes
-    // the whole way.
-    if (port == base_ && attach_ == Attach::Attached && !(lcr_ & kLcrDlab) && !loopBack() &&
-        !(ctsLowSeen_ && ctsHold_)) {
+    // look at the other registers. With DLAB set, in loop-back, before the line is attached or
+    // when the write overrides a CTS hold, it goes the whole way (showPlainReads decides).
+    if (port == base_ && thrDirect_) {
         thr_ = value;
         thrFull_ = !line_->transmit(value);  // a host that cannot take it keeps THR busy
         thrEmptyPending_ = !thrFull_;
@@ -80,11 +79,13 @@ uint8_t Uart8250::lsrWithoutErrors() const {
 void Uart8250::showPlainReads() {
     // LSR without line errors, and MSR without deltas and with CTS as the driver last saw it, read
     // as their value and nothing more: the bus reads the bytes shown here without calling read().
+    // None of what decides it changes in a plain read or a THR write of the short way.
     const bool attached = attach_ == Attach::Attached;
     lsrShown_ = lsrWithoutErrors();
     msrShown_ = msrLines_;
     const bool msrPlain = attached && !msrDeltas_ && ctsLowSeen_ == !(msrLines_ & kMsrCts);
     lsrEntry_ = attached && !lineErrors_ ? &lsrShown_ : nullptr;
+    thrDirect_ = attached && !(lcr_ & kLcrDlab) && !loopBack() && !(ctsLowSeen_ && ctsHold_);
     msrEntry_ = msrPlain ? &msrShown_ : nullptr;
 }
 

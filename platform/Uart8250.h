@@ -87,6 +87,7 @@ class Uart8250 final : public IoDevice {
     bool deferred_ = false;    // an access with interrupts off left the line undriven
     uint8_t lsrShown_ = 0;     // what showPlainReads shows the bus
     uint8_t msrShown_ = 0;
+    bool thrDirect_ = false;    // a THR write takes write()'s short way (see showPlainReads)
     const uint8_t*& lsrEntry_;  // the bus's entries for LSR and MSR
     const uint8_t*& msrEntry_;
 };
