@@ -12,34 +12,36 @@
 
 namespace pc {
 
-std::shared_ptr<LineEndpoint> makeEndpoint(Machine& machine, const LineSpec& spec) {
+std::shared_ptr<LineEndpoint> makeEndpoint(Machine& machine, const LineSpec& lineSpec) {
     std::shared_ptr<LineEndpoint> line;
-    switch (spec.kind) {
+    switch (lineSpec.kind) {
         case LineSpec::Kind::None:
             return nullptr;
         case LineSpec::Kind::StandardIo:
             line = HostEndpoint::standardIo(machine);
             break;
         case LineSpec::Kind::Descriptors:
-            line = HostEndpoint::descriptors(spec.inFd, spec.outFd);
+            line = HostEndpoint::descriptors(lineSpec.inFd, lineSpec.outFd);
             break;
         case LineSpec::Kind::Device:
-            line = HostEndpoint::device(spec.path,
-                                        {.ignoreCarrier = spec.local, .ignoreCts = spec.nocts});
+            line = HostEndpoint::device(
+                lineSpec.path, {.ignoreCarrier = lineSpec.local, .ignoreCts = lineSpec.nocts});
             break;
     }
     // Telnet is what the host's connection speaks, so it sits next to the host; UTF-8 is what
     // the caller's terminal shows, so it sits next to the door.
-    if (spec.telnet)
+    if (lineSpec.telnet)
         line = std::make_shared<FilteredEndpoint>(line, std::make_unique<TelnetFilter>());
-    if (spec.utf8) line = std::make_shared<FilteredEndpoint>(line, std::make_unique<Utf8Filter>());
+    if (lineSpec.utf8)
+        line = std::make_shared<FilteredEndpoint>(line, std::make_unique<Utf8Filter>());
     return line;
 }
 
-ConfiguredLine::ConfiguredLine(Machine& machine, int comNumber, LineSpec spec, bool fromEnvironment)
+ConfiguredLine::ConfiguredLine(Machine& machine, int comNumber, LineSpec lineSpec,
+                               bool fromEnvironment)
     : machine_(machine),
       comNumber_(comNumber),
-      spec_(std::move(spec)),
+      spec_(std::move(lineSpec)),
       fromEnvironment_(fromEnvironment) {}
 
 bool ConfiguredLine::assign(const std::string& line) {
@@ -51,8 +53,8 @@ bool ConfiguredLine::assign(const std::string& line) {
                      comNumber_, line.c_str());
         return true;
     }
-    const auto spec = parseLineSpec(line);
-    if (!spec) {
+    const auto lineSpec = parseLineSpec(line);
+    if (!lineSpec) {
         std::fprintf(stderr, "COM%d: line \"%s\" is not fd:N or another line setting\n", comNumber_,
                      line.c_str());
         understood_ = false;
@@ -60,7 +62,7 @@ bool ConfiguredLine::assign(const std::string& line) {
     }
     // Options asked for before (a drop file's type) stay.
     const bool telnet = spec_.telnet, utf8 = spec_.utf8;
-    spec_ = *spec;
+    spec_ = *lineSpec;
     spec_.telnet = spec_.telnet || telnet;
     spec_.utf8 = spec_.utf8 || utf8;
     understood_ = true;

@@ -13,10 +13,10 @@ namespace pc {
 class ConfiguredLine final : public LineEndpoint {
   public:
     // fromEnvironment: the sysop named this line; the door's word does not replace it.
-    ConfiguredLine(Machine& machine, int comNumber, LineSpec spec, bool fromEnvironment);
+    ConfiguredLine(Machine& machine, int comNumber, LineSpec lineSpec, bool fromEnvironment);
 
     int comNumber() const { return comNumber_; }
-    const LineSpec& spec() const { return spec_; }
+    const LineSpec& lineSpec() const { return spec_; }
     // The door's line for this port; false when the environment's line is kept.
     bool assign(const std::string& line);
     void addOption(const std::string& option);
@@ -45,6 +45,6 @@ class ConfiguredLine final : public LineEndpoint {
 
 // The endpoint a line setting describes, with its filters (telnet, UTF-8) in front of the host's
 // line; null for "none".
-std::shared_ptr<LineEndpoint> makeEndpoint(Machine& machine, const LineSpec& spec);
+std::shared_ptr<LineEndpoint> makeEndpoint(Machine& machine, const LineSpec& lineSpec);
 
 }  // namespace pc

@@ -87,7 +87,7 @@ std::vector<LineSetting> configuredLines(const std::function<const char*(const c
 }
 
 std::shared_ptr<LineEndpoint> makeEndpoint(Machine& machine, const std::string& line) {
-    if (const auto spec = parseLineSpec(line)) return makeEndpoint(machine, *spec);
+    if (const auto lineSpec = parseLineSpec(line)) return makeEndpoint(machine, *lineSpec);
     sayNotALine(line);
     return nullptr;
 }
@@ -103,16 +103,16 @@ void fitConfiguredUarts(Machine& machine) {
                          unsigned(s.base));
             continue;
         }
-        const auto spec = parseLineSpec(s.line);
-        if (!spec) {
+        const auto lineSpec = parseLineSpec(s.line);
+        if (!lineSpec) {
             sayNotALine(s.line);
             continue;
         }
-        if (spec->kind == LineSpec::Kind::None) continue;
+        if (lineSpec->kind == LineSpec::Kind::None) continue;
         const int comNumber = int(&s - &lines[0]) + 1;
         machine.fitUart(
             s.base, s.irq,
-            std::make_shared<ConfiguredLine>(machine, comNumber, *spec, s.fromEnvironment));
+            std::make_shared<ConfiguredLine>(machine, comNumber, *lineSpec, s.fromEnvironment));
         taken.push_back(s.base);
     }
 }

@@ -25,15 +25,15 @@ std::vector<std::string_view> splitCommas(std::string_view text) {
 
 }  // namespace
 
-bool addLineOption(LineSpec& spec, std::string_view option) {
+bool addLineOption(LineSpec& lineSpec, std::string_view option) {
     if (option == "telnet")
-        spec.telnet = true;
+        lineSpec.telnet = true;
     else if (option == "utf8")
-        spec.utf8 = true;
-    else if (spec.kind == LineSpec::Kind::Device && option == "local")
-        spec.local = true;
-    else if (spec.kind == LineSpec::Kind::Device && option == "nocts")
-        spec.nocts = true;
+        lineSpec.utf8 = true;
+    else if (lineSpec.kind == LineSpec::Kind::Device && option == "local")
+        lineSpec.local = true;
+    else if (lineSpec.kind == LineSpec::Kind::Device && option == "nocts")
+        lineSpec.nocts = true;
     else
         return false;
     return true;
@@ -41,52 +41,52 @@ bool addLineOption(LineSpec& spec, std::string_view option) {
 
 std::optional<LineSpec> parseLineSpec(std::string_view text) {
     const std::vector<std::string_view> parts = splitCommas(text);
-    LineSpec spec;
+    LineSpec lineSpec;
     std::size_t options = 1;
     const std::string_view head = parts[0];
     if (head == "none") {
-        spec.kind = LineSpec::Kind::None;
-        return parts.size() == 1 ? std::optional(spec) : std::nullopt;
+        lineSpec.kind = LineSpec::Kind::None;
+        return parts.size() == 1 ? std::optional(lineSpec) : std::nullopt;
     }
     if (head == "stdio") {
-        spec.kind = LineSpec::Kind::StandardIo;
+        lineSpec.kind = LineSpec::Kind::StandardIo;
     } else if (head.substr(0, 3) == "fd:") {
-        spec.kind = LineSpec::Kind::Descriptors;
-        if (!parseFd(head.substr(3), spec.inFd)) return std::nullopt;
-        spec.outFd = spec.inFd;
+        lineSpec.kind = LineSpec::Kind::Descriptors;
+        if (!parseFd(head.substr(3), lineSpec.inFd)) return std::nullopt;
+        lineSpec.outFd = lineSpec.inFd;
         // "fd:IN,OUT": a second number is the output descriptor.
-        if (parts.size() > 1 && parseFd(parts[1], spec.outFd)) options = 2;
+        if (parts.size() > 1 && parseFd(parts[1], lineSpec.outFd)) options = 2;
     } else if (!head.empty() && head[0] == '/') {
-        spec.kind = LineSpec::Kind::Device;
-        spec.path = std::string(head);
+        lineSpec.kind = LineSpec::Kind::Device;
+        lineSpec.path = std::string(head);
     } else {
         return std::nullopt;
     }
     for (std::size_t i = options; i < parts.size(); ++i)
-        if (!addLineOption(spec, parts[i])) return std::nullopt;
-    return spec;
+        if (!addLineOption(lineSpec, parts[i])) return std::nullopt;
+    return lineSpec;
 }
 
-std::string formatLineSpec(const LineSpec& spec) {
+std::string formatLineSpec(const LineSpec& lineSpec) {
     std::string text;
-    switch (spec.kind) {
+    switch (lineSpec.kind) {
         case LineSpec::Kind::None:
             return "none";
         case LineSpec::Kind::StandardIo:
             text = "stdio";
             break;
         case LineSpec::Kind::Descriptors:
-            text = "fd:" + std::to_string(spec.inFd);
-            if (spec.outFd != spec.inFd) text += "," + std::to_string(spec.outFd);
+            text = "fd:" + std::to_string(lineSpec.inFd);
+            if (lineSpec.outFd != lineSpec.inFd) text += "," + std::to_string(lineSpec.outFd);
             break;
         case LineSpec::Kind::Device:
-            text = spec.path;
-            if (spec.local) text += ",local";
-            if (spec.nocts) text += ",nocts";
+            text = lineSpec.path;
+            if (lineSpec.local) text += ",local";
+            if (lineSpec.nocts) text += ",nocts";
             break;
     }
-    if (spec.telnet) text += ",telnet";
-    if (spec.utf8) text += ",utf8";
+    if (lineSpec.telnet) text += ",telnet";
+    if (lineSpec.utf8) text += ",utf8";
     return text;
 }
 

@@ -22,8 +22,8 @@ struct LineSpec {
 
 // Nullopt when the text is not a line setting.
 std::optional<LineSpec> parseLineSpec(std::string_view text);
-std::string formatLineSpec(const LineSpec& spec);
+std::string formatLineSpec(const LineSpec& lineSpec);
 // Turns on a line option by its name ("telnet", "utf8"); false for a name that is none.
-bool addLineOption(LineSpec& spec, std::string_view option);
+bool addLineOption(LineSpec& lineSpec, std::string_view option);
 
 }  // namespace pc

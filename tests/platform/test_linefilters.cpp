@@ -57,14 +57,14 @@ TEST(LineSpecText, SettingsReadAndWriteBack) {
                           {"stdio,TELNET", nullptr},
                           {"fd:70000", nullptr}};
     for (const Case& c : cases) {
-        const auto spec = pc::parseLineSpec(c.text);
+        const auto lineSpec = pc::parseLineSpec(c.text);
         if (!c.written) {
-            EXPECT_FALSE(spec) << c.text;
+            EXPECT_FALSE(lineSpec) << c.text;
             continue;
         }
-        ASSERT_TRUE(spec) << c.text;
-        EXPECT_EQ(pc::formatLineSpec(*spec), c.written);
-        EXPECT_EQ(pc::parseLineSpec(pc::formatLineSpec(*spec)), spec) << c.text;
+        ASSERT_TRUE(lineSpec) << c.text;
+        EXPECT_EQ(pc::formatLineSpec(*lineSpec), c.written);
+        EXPECT_EQ(pc::parseLineSpec(pc::formatLineSpec(*lineSpec)), lineSpec) << c.text;
     }
 }
 
