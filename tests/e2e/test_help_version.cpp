@@ -116,12 +116,7 @@ TEST_F(HelpAndVersion, AtATerminalOnlyTheTextIsWritten) {
         const pid_t pid = fork();
         if (pid == 0) {
             close(master);
-            setsid();
-            ioctl(slave, TIOCSCTTY, 0);
-            dup2(slave, 0);
-            dup2(slave, 1);
-            dup2(slave, 2);
-            if (slave > 2) close(slave);
+            testchild::takePtyAsTerminal(slave);
             if (chdir(dir_.c_str()) != 0) _exit(120);
             execl(GHUPGRD_PATH, "ghupgrd", arg.c_str(), static_cast<char*>(nullptr));
             _exit(121);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/Cp437.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/DropFileLines.h"
 #include "tests/support/SampleGame.h"
 #include "tests/support/TestWorld.h"
@@ -53,17 +54,16 @@ class Caller {
         pid_ = fork();
         if (pid_ == 0) {
             close(fd_);
-            setsid();
-            if (how.pty) ioctl(child, TIOCSCTTY, 0);
-            dup2(child, 0);
-            dup2(child, 1);
             if (how.pty) {
-                dup2(child, 2);
+                testchild::takePtyAsTerminal(child);
             } else {
+                setsid();
+                dup2(child, 0);
+                dup2(child, 1);
                 const int null = open("/dev/null", O_WRONLY);
                 dup2(null, 2);
+                if (child > 2) close(child);
             }
-            if (child > 2) close(child);
             if (chdir(dir.c_str()) != 0) _exit(120);
             for (const char* v : {"GH_COM1", "GH_COM2", "GH_COM3", "GH_COM4"}) unsetenv(v);
             for (const auto& [name, value] : how.env) setenv(name.c_str(), value.c_str(), 1);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +21,17 @@
 #include <vector>
 
 namespace testchild {
+
+// In a forked child: a new session whose controlling terminal is the pty's slave, on standard
+// input, output and error, as a pty-based BBS (forkpty) starts a door.
+inline void takePtyAsTerminal(int slave) {
+    ::setsid();
+    ::ioctl(slave, TIOCSCTTY, 0);
+    ::dup2(slave, 0);
+    ::dup2(slave, 1);
+    ::dup2(slave, 2);
+    if (slave > 2) ::close(slave);
+}
 
 struct Run {
     std::string program;                // the path executed
