@@ -94,15 +94,53 @@ bool finish(LocalWindow& w, uint8_t ch) {
     }
 }
 
+// A byte inside a control sequence: true when it was a parameter byte (taken in), false when it
+// is the final byte.
+bool takeParameterByte(LocalWindow& w, uint8_t ch) {
+    if (ch == '=') return true;
+    if (ch >= '0' && ch <= '9') {
+        uint16_t& p = w.ansiParams[w.ansiParamCount];
+        p = static_cast<uint16_t>(p * 10 + (ch - '0'));
+        return true;
+    }
+    if (ch == ';') {
+        if (w.ansiParamCount < 9) ++w.ansiParamCount;
+        return true;
+    }
+    return false;
+}
+
+void startSequence(LocalWindow& w) {
+    std::fill(std::begin(w.ansiParams), std::end(w.ansiParams), 0);
+    w.ansiParamCount = 0;
+    w.ansiState = 1;
+}
+
+bool isParameterByte(uint8_t ch) {
+    return ch == '=' || ch == ';' || (ch >= '0' && ch <= '9');
+}
+
 }  // namespace
+
+size_t AnsiSequence(LocalWindow& w, std::string_view text, bool& shown) {
+    if (w.charRoutine != &AnsiStore || w.ansiState != 0 || text.size() < 3 || text[0] != kEscape ||
+        text[1] != '[')
+        return 0;
+    size_t end = 2;
+    while (end < text.size() && isParameterByte(static_cast<uint8_t>(text[end]))) ++end;
+    if (end == text.size() || isWindowControl(static_cast<uint8_t>(text[end]))) return 0;
+    startSequence(w);
+    w.ansiState = 2;
+    for (size_t i = 2; i < end; ++i) takeParameterByte(w, static_cast<uint8_t>(text[i]));
+    shown = finish(w, static_cast<uint8_t>(text[end]));
+    return end + 1;
+}
 
 bool AnsiStore(LocalWindow& w, uint8_t ch) {
     switch (w.ansiState) {
         case 0:
             if (ch != kEscape) return PlainStore(w, ch);
-            std::fill(std::begin(w.ansiParams), std::end(w.ansiParams), 0);
-            w.ansiParamCount = 0;
-            w.ansiState = 1;
+            startSequence(w);
             return false;
         case 1:
             if (ch == '[') {
@@ -112,16 +150,7 @@ bool AnsiStore(LocalWindow& w, uint8_t ch) {
             w.ansiState = 0;
             return PlainStore(w, ch);
         default:
-            if (ch == '=') return false;
-            if (ch >= '0' && ch <= '9') {
-                uint16_t& p = w.ansiParams[w.ansiParamCount];
-                p = static_cast<uint16_t>(p * 10 + (ch - '0'));
-                return false;
-            }
-            if (ch == ';') {
-                if (w.ansiParamCount < 9) ++w.ansiParamCount;
-                return false;
-            }
+            if (takeParameterByte(w, ch)) return false;
             return finish(w, ch);
     }
 }

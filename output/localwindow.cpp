@@ -2,6 +2,7 @@
 #include "output/localwindow.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -92,42 +93,51 @@ void tab(LocalWindow& w) {
     }
 }
 
-// A character through the store routine, the column moved on and the line broken past the edge.
-void storeAndAdvance(LocalWindow& w, uint8_t ch, win::CharRoutine store) {
-    if (store(w, ch)) {
-        ++w.cursorCol;
-        if (w.cursorCol > w.right) breakLine(w);
-    }
+// The column moved on after a stored character, the line broken past the edge.
+void advance(LocalWindow& w) {
+    ++w.cursorCol;
+    if (w.cursorCol > w.right) breakLine(w);
 }
 
-// How many of the text's first characters would each be stored as it is at the cursor, on this
-// row: no control character, no escape sequence to read, no wait for the retrace, and no further
-// than the right edge.
-size_t plainRun(const LocalWindow& w, std::string_view text) {
+// A character through the store routine, the column moved on and the line broken past the edge.
+void storeAndAdvance(LocalWindow& w, uint8_t ch, win::CharRoutine store) {
+    if (store(w, ch)) advance(w);
+}
+
+// What ends a run of plain characters: 1 a control character the write acts on, 2 the escape
+// that starts a sequence in a window interpreting ANSI.
+constexpr std::array<uint8_t, 256> kRunStops = [] {
+    std::array<uint8_t, 256> stops{};
+    for (int c = 0; c < 256; ++c)
+        if (win::isWindowControl(static_cast<uint8_t>(c))) stops[c] = 1;
+    stops[27] = 2;
+    return stops;
+}();
+
+// Stores the text's first characters that would each be stored as they are at the cursor, on
+// this row, in one go: no control character, no escape sequence to read, no wait for the retrace,
+// and no further than the right edge. The line breaks after them as after their last character.
+// Returns how many it stored.
+size_t storePlainRun(LocalWindow& w, std::string_view text) {
     const bool plainRoutine = w.charRoutine == &win::PlainStore;
     const bool ansiAtRest = w.charRoutine == &win::AnsiStore && w.ansiState == 0;
     if ((!plainRoutine && !ansiAtRest) || w.retracePort != 0 || w.cursorCol > w.right) return 0;
-    const size_t room = size_t(w.right - w.cursorCol + 1);
-    size_t n = 0;
-    for (; n < text.size() && n < room; ++n) {
-        const auto ch = static_cast<unsigned char>(text[n]);
-        if (ch == 7 || ch == 8 || ch == 9 || ch == 10 || ch == 12 || ch == 13) break;
-        if (ch == 27 && !plainRoutine) break;
-    }
-    return n;
-}
-
-// Stores such a run as the character routine would, one cell after another, in one go; the
-// line breaks after it as after its last character.
-void storePlainRun(LocalWindow& w, std::string_view run) {
+    const uint8_t stops = plainRoutine ? 1 : 3;
+    const size_t room = std::min(text.size(), size_t(w.right - w.cursorCol + 1));
     uint8_t* cell = win::cellAt(w, w.cursorAddress);
-    for (const char c : run) {
-        *cell++ = static_cast<uint8_t>(c);
-        *cell++ = w.attribute;
+    const uint8_t attribute = w.attribute;
+    size_t n = 0;
+    for (; n < room; ++n) {
+        const auto ch = static_cast<uint8_t>(text[n]);
+        if ((kRunStops[ch] & stops) != 0) break;
+        cell[2 * n] = ch;
+        cell[2 * n + 1] = attribute;
     }
-    w.cursorAddress = static_cast<uint16_t>(w.cursorAddress + 2 * run.size());
-    w.cursorCol = static_cast<uint8_t>(w.cursorCol + run.size());
+    if (n == 0) return 0;
+    w.cursorAddress = static_cast<uint16_t>(w.cursorAddress + 2 * n);
+    w.cursorCol = static_cast<uint8_t>(w.cursorCol + n);
     if (w.cursorCol > w.right) breakLine(w);
+    return n;
 }
 
 }  // namespace
@@ -170,8 +180,14 @@ int WinWrite(int handle, std::string_view text) {
     if (!w->defined()) return kNotDefined;
     for (size_t i = 0; i < text.size(); ++i) {
         const auto ch = static_cast<unsigned char>(text[i]);
-        if (const size_t n = plainRun(*w, text.substr(i)); n > 0) {
-            storePlainRun(*w, text.substr(i, n));
+        const std::string_view rest = text.substr(i);
+        if (const size_t n = storePlainRun(*w, rest); n > 0) {
+            i += n - 1;
+            continue;
+        }
+        bool shown = false;
+        if (const size_t n = win::AnsiSequence(*w, rest, shown); n > 0) {
+            if (shown) advance(*w);
             i += n - 1;
             continue;
         }

@@ -12,6 +12,12 @@ using CharRoutine = bool (*)(LocalWindow& w, uint8_t ch);
 
 bool PlainStore(LocalWindow& w, uint8_t ch);
 
+// The control characters a window write acts on (bell, backspace, tab, line feed, form feed,
+// carriage return) instead of passing them to the character routine, also within a sequence.
+constexpr bool isWindowControl(uint8_t ch) {
+    return ch == 7 || ch == 8 || ch == 9 || ch == 10 || ch == 12 || ch == 13;
+}
+
 struct LocalWindow {
     CharRoutine charRoutine = &PlainStore;
     uint16_t pageOffset = 0;

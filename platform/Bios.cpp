@@ -14,6 +14,17 @@ constexpr uint16_t kEquipmentBase =
     0x4000 | 0x0800 | 0x000C | 0x0001;  // printer, 4 COM, RAM, floppy
 constexpr uint16_t kEquipmentColour80 = 0x0020;
 constexpr uint16_t kEquipmentMono = 0x0030;
+
+// Blanks a run of cells: a space in the attribute in each, stored eight bytes at a time.
+void blankCells(uint8_t* to, std::size_t cells, uint8_t attribute) {
+    const uint8_t bytes[8] = {' ', attribute, ' ', attribute, ' ', attribute, ' ', attribute};
+    std::size_t c = 0;
+    for (; c + 4 <= cells; c += 4) std::memcpy(to + 2 * c, bytes, sizeof bytes);
+    for (; c < cells; ++c) {
+        to[2 * c] = ' ';
+        to[2 * c + 1] = attribute;
+    }
+}
 }  // namespace
 
 Bios::Bios(Machine& machine) : machine_(machine) {}
@@ -175,21 +186,28 @@ void Bios::scroll(uint8_t lines, bool up, uint8_t attribute, int top, int left, 
     const int height = bottom - top + 1;
     const int n = (lines == 0 || lines >= height) ? height : lines;
     // A row of the window is one run of cells in the page (a page never crosses the segment's
-    // end), so each row moves or blanks as a block.
+    // end), so each row moves or blanks as a block; rows the whole width of the screen follow one
+    // another, so the rows that move then move as one block and the new ones blank as one.
     const std::size_t width = std::size_t(right - left + 1);
     auto rowAt = [&](int row) {
         return m.at(seg, uint16_t(base + 2 * (row * Video::kColumns + left)));
     };
+    const int kept = height - n;
+    if (width == std::size_t(Video::kColumns)) {
+        const std::size_t rowBytes = 2 * width;
+        if (kept > 0) {
+            std::memmove(rowAt(up ? top : top + n), rowAt(up ? top + n : top), rowBytes * kept);
+        }
+        blankCells(rowAt(up ? top + kept : top), width * n, attribute);
+        return;
+    }
     for (int i = 0; i < height; ++i) {
         const int row = up ? top + i : bottom - i;
         const int from = up ? row + n : row - n;
         const bool blank = up ? from > bottom : from < top;
         uint8_t* to = rowAt(row);
         if (blank) {
-            for (std::size_t c = 0; c < width; ++c) {
-                to[2 * c] = ' ';
-                to[2 * c + 1] = attribute;
-            }
+            blankCells(to, width, attribute);
         } else {
             std::memmove(to, rowAt(from), 2 * width);
         }

@@ -247,36 +247,54 @@ TEST_F(LocalWindow, WrappersActOnTheActiveWindow) {
 }
 
 TEST_F(LocalWindow, AWholeTextShowsAsItsCharactersOneByOneWould) {
-    // Runs of plain characters are stored in one go: the screen, cursor and colour must be the
-    // ones a character at a time gives, at the right edge, across escape sequences and controls.
+    // Runs of plain characters and whole escape sequences are taken in one go: the screen, cursor
+    // and colour must be the ones a character at a time gives, at the right edge, across escape
+    // sequences and controls, in a narrow window and in the door window's full width.
+    std::string screenful;
+    for (int n = 0; n < 30; ++n)
+        screenful += "\x1b[1;3" + std::to_string(n % 8) + "m" +
+                     std::string(80, char('a' + n % 26)) + "\x1b[0;4" + std::to_string(n % 8) +
+                     "m\r\n";
     const std::string texts[] = {
         std::string(200, 'a') + "\r\nb",
         "\x1b[1;33mone\x1b[0m two\tthree\x1b[5;10Hfour\x1b[Kfive" + std::string(90, 'x'),
         "\x1b[?7hwrap these words at the narrow window's edge please" + std::string(30, 'w'),
         "ESC alone \x1b and \x1b[ half\x1b[2Jafter\bback\x07",
+        // Over ten parameters, a 16-bit wrap, '=' anywhere, an erase that shows its final byte.
+        "\x1b[1;2;3;4;5;6;7;8;9;10;11;3m x \x1b[65537C y \x1b[=7h\x1b[5=;=1H\x1b[0J z",
+        // Controls inside a sequence act at once; an escape, a high byte or NUL as the final byte.
+        std::string("\x1b[1\r;3\t1mR\x1b[5\n;2H\x1b\x1b[1m\x1b[\x80\x1b[0\0q", 27),
+        // A final byte shown in the last column breaks the line; a sequence left unfinished.
+        std::string(35, 'x') + "\x1b[6n" + std::string(40, 'y') + "\x1b[s\x1b[3;1H\x1b[u\x1b[1;3",
+        screenful,
     };
-    for (bool ansi : {true, false}) {
-        for (const std::string& text : texts) {
-            std::string screens[2];
-            Pos cursors[2];
-            for (int oneByOne = 0; oneByOne < 2; ++oneByOne) {
-                build(pc::Adapter::Vga, "");
-                lk::WinDefine(1, 0, 3, 5, 10, 40);
-                if (ansi) lk::WinAnsiOn(1);
-                lk::WinSetAttribute(1, 0x1E);
-                if (oneByOne)
-                    for (char c : text) lk::WinWrite(1, std::string(1, c));
-                else
-                    lk::WinWrite(1, text);
-                lk::WinWrite(1, "!");  // in the window's colour as it ended
-                for (int r = 0; r < 12; ++r) {
-                    screens[oneByOne] += pcm().screenRow(r);
-                    for (int c = 0; c < 80; ++c) screens[oneByOne] += char(attr(r + 1, c + 1));
+    struct Shape {
+        int top, left, bottom, right;
+    } shapes[] = {{3, 5, 10, 40}, {1, 1, 23, 80}};
+    for (const Shape& shape : shapes) {
+        for (bool ansi : {true, false}) {
+            for (const std::string& text : texts) {
+                std::string screens[2];
+                Pos cursors[2];
+                for (int oneByOne = 0; oneByOne < 2; ++oneByOne) {
+                    build(pc::Adapter::Vga, "");
+                    lk::WinDefine(1, 0, shape.top, shape.left, shape.bottom, shape.right);
+                    if (ansi) lk::WinAnsiOn(1);
+                    lk::WinSetAttribute(1, 0x1E);
+                    if (oneByOne)
+                        for (char c : text) lk::WinWrite(1, std::string(1, c));
+                    else
+                        lk::WinWrite(1, text);
+                    lk::WinWrite(1, "!");  // in the window's colour as it ended
+                    for (int r = 0; r < 25; ++r) {
+                        screens[oneByOne] += pcm().screenRow(r);
+                        for (int c = 0; c < 80; ++c) screens[oneByOne] += char(attr(r + 1, c + 1));
+                    }
+                    cursors[oneByOne] = cursor();
                 }
-                cursors[oneByOne] = cursor();
+                EXPECT_EQ(screens[0], screens[1]) << (ansi ? "ANSI: " : "plain: ") << text;
+                EXPECT_EQ(cursors[0], cursors[1]) << text;
             }
-            EXPECT_EQ(screens[0], screens[1]) << (ansi ? "ANSI: " : "plain: ") << text;
-            EXPECT_EQ(cursors[0], cursors[1]) << text;
         }
     }
 }

@@ -88,6 +88,38 @@ TEST_F(Bios, ScrollUpMovesTheWindowOnlyAndFillsWithTheAttribute) {
     EXPECT_EQ(pcm().screenRow(1), std::string(80, '1'));
 }
 
+TEST_F(Bios, ScrollsOfWholeRowsAndPartRowsMoveEveryCellOnce) {
+    // Each cell starts as its own row's letter; after the scroll a cell of the rectangle holds
+    // the letter of the row it came from, or a blank in the attribute, and every other cell stays.
+    struct Case {
+        uint8_t function, lines, top, left, bottom, right;
+    } cases[] = {
+        {0x06, 1, 0, 0, 22, 79},  {0x06, 2, 0, 0, 22, 79},  {0x06, 0, 3, 0, 9, 79},
+        {0x06, 30, 3, 0, 9, 79},  {0x07, 1, 0, 0, 22, 79},  {0x07, 3, 2, 0, 24, 79},
+        {0x06, 2, 1, 10, 20, 60}, {0x07, 1, 1, 10, 20, 60}, {0x06, 1, 24, 0, 24, 79},
+    };
+    for (const Case& c : cases) {
+        for (int row = 0; row < 25; ++row) fill(row, char('A' + row), 0x07);
+        video(uint16_t(c.function << 8 | c.lines), 0x1E00, uint16_t(c.top << 8 | c.left),
+              uint16_t(c.bottom << 8 | c.right));
+        const int height = c.bottom - c.top + 1;
+        const int n = c.lines == 0 || c.lines >= height ? height : c.lines;
+        for (int row = 0; row < 25; ++row) {
+            const int from = c.function == 0x06 ? row + n : row - n;
+            const bool inside = row >= c.top && row <= c.bottom;
+            const bool blank = inside && (from < c.top || from > c.bottom);
+            for (int col = 0; col < 80; ++col) {
+                const bool moved = inside && col >= c.left && col <= c.right;
+                const char want = !moved ? char('A' + row) : blank ? ' ' : char('A' + from);
+                ASSERT_EQ(pcm().screenRow(row)[col], want)
+                    << int(c.function) << " " << int(c.lines) << " at " << row << "," << col;
+                ASSERT_EQ(pcm().screenAttribute(row, col), moved && blank ? 0x1E : 0x07)
+                    << int(c.function) << " " << int(c.lines) << " at " << row << "," << col;
+            }
+        }
+    }
+}
+
 TEST_F(Bios, BadScrollCoordinatesAreClampedOrIgnored) {
     fill(24, 'Z', 0x07);
     video(0x0601, 0x0700, 0x1800, 0xFFFF);  // bottom-right far outside
