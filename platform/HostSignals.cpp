@@ -102,11 +102,6 @@ bool pending() {
     return anything;
 }
 
-const volatile int* pendingFlag() {
-    static_assert(sizeof(sig_atomic_t) == sizeof(int));
-    return &anything;
-}
-
 int takeTermination() {
     const int sig = termination;
     if (sig) armFallback(0);

@@ -13,8 +13,6 @@ constexpr int kFallbackSeconds = 3;
 void install();
 // Cheap: whether any signal waits to be taken up.
 bool pending();
-// The flag pending() reads, for checks made inline.
-const volatile int* pendingFlag();
 // The terminating signal that came (SIGTERM, SIGINT, SIGQUIT), or 0; taking it disarms the alarm.
 int takeTermination();
 bool takeHangUp();

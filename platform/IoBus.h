@@ -14,22 +14,12 @@ class IoDevice {
     virtual void write(uint16_t port, uint8_t value) = 0;
 };
 
-// What the access check looks at. attention: a flag that, while set, asks for the check after an
-// access too (the interrupt controller's "request pending"). countdown: the check's own count of
-// accesses until it looks at the clock and the lines (it counts itself down when called, and is
-// called when the count is 1 or less). signal: the host's "a signal came" flag.
-struct AccessCheckFlags {
-    const bool* attention = nullptr;
-    int* countdown = nullptr;
-    const volatile int* signal = nullptr;
-};
-
 class IoBus {
   public:
     using AccessCheck = void (*)(void* context);
 
     IoBus();
-    IoBus(const IoBus&) = delete;  // the flags may point into it
+    IoBus(const IoBus&) = delete;  // the interrupt controller keeps a pointer to it
     IoBus& operator=(const IoBus&) = delete;
     void claim(uint16_t first, uint16_t last, IoDevice* device);
     // Frees the ports of a range (only those still held by the device, when one is given).
@@ -44,11 +34,11 @@ class IoBus {
 
     // Each access first lets pending interrupts in (the machine's check), as the CPU would between
     // instructions; a request the access itself raised (an EOI that uncovers the next, a register
-    // write that raises a line) is taken right after it. The check is called only when it has
-    // something to do: its countdown runs out, a request is pending or a host signal came; the
-    // rest of the time the access only counts down, here.
+    // write that raises a line) is taken right after it. The check runs only when it has something
+    // to do: the count of accesses it asked for has gone by, or a request woke it; the rest of the
+    // time an access only counts down, one count for everything the check waits for.
     uint8_t inb(uint16_t port) {
-        checkBefore();
+        if (--countdown_ <= 0) check_(checkContext_);
         uint8_t value;
         if (const uint8_t* shown = plain_[port])
             value = *shown;
@@ -56,47 +46,48 @@ class IoBus {
             value = d->read(port);
         else
             value = 0xFF;
-        if (*attention_) check_(checkContext_);
+        if (countdown_ <= 0) check_(checkContext_);
         return value;
     }
     void outb(uint16_t port, uint8_t value) {
-        checkBefore();
+        if (--countdown_ <= 0) check_(checkContext_);
         if (IoDevice* d = map_[port]) d->write(port, value);
-        if (*attention_) check_(checkContext_);
+        if (countdown_ <= 0) check_(checkContext_);
     }
 
-    // A flag left out reads as never set, a countdown left out as always run out; no check at all
-    // is a check that does nothing.
-    void setAccessCheck(AccessCheck check, void* context, AccessCheckFlags flags = {}) {
+    // No check at all is a check that does nothing.
+    void setAccessCheck(AccessCheck check, void* context) {
         check_ = check ? check : &noCheck;
-        checkContext_ = context;
-        attention_ = check && flags.attention ? flags.attention : &kNever;
-        countdown_ = check && flags.countdown ? flags.countdown : &runOut_;
-        signal_ = check && flags.signal ? flags.signal : &kNoSignal;
+        checkContext_ = check ? context : this;
+        countdown_ = 0;
+        banked_ = 0;
+    }
+    // The check runs again after this many accesses (1: at the next one), a wake aside.
+    void checkAfter(int accesses) {
+        countdown_ = accesses;
+        banked_ = 0;
+    }
+    // A platform call that the check counts as an access too.
+    void countAccess() { --countdown_; }
+    // The accesses still to go of what checkAfter asked, whatever a wake did meanwhile.
+    int accessesLeft() const { return countdown_ + banked_; }
+    // Something came up (a request at the interrupt controller): the check runs before the next
+    // access and right after the current one, until the check sets the count again. What was left
+    // of the count is kept for accessesLeft.
+    void wake() {
+        banked_ += countdown_;
+        countdown_ = 0;
     }
 
   private:
-    static void noCheck(void*) {}
-    static constexpr bool kNever = false;
-    static constexpr int kNoSignal = 0;
-
-    // The flags are never null (see setAccessCheck): the usual access tests three of them.
-    void checkBefore() {
-        if (*countdown_ > 1 && !*attention_ && !*signal_) {
-            --*countdown_;
-            return;
-        }
-        check_(checkContext_);
-    }
+    static void noCheck(void* bus) { static_cast<IoBus*>(bus)->checkAfter(1 << 30); }
 
     ZeroedArray<IoDevice*> map_;         // 65536 entries, null = unclaimed
     ZeroedArray<const uint8_t*> plain_;  // 65536 entries, null = ask the device
     AccessCheck check_ = &noCheck;
-    void* checkContext_ = nullptr;
-    const bool* attention_ = &kNever;
-    int runOut_ = 0;
-    int* countdown_ = &runOut_;
-    const volatile int* signal_ = &kNoSignal;
+    void* checkContext_ = this;
+    int countdown_ = 0;  // accesses until the check; 0 or less: the check runs
+    int banked_ = 0;     // the rest of the count a wake set aside
 };
 
 }  // namespace pc

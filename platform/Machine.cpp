@@ -80,7 +80,6 @@ Machine::Machine(MachineOptions options)
       clock_(options_.clock ? options_.clock : std::make_shared<HostClock>()),
       serialNumber_(++machinesBuilt) {
     checkInterval_ = clock_->isReal() ? kHostCheckInterval : 1;
-    checkCountdown_ = checkInterval_;
     pic_ = std::make_unique<Pic8259Pair>();
     pic_->attach(io_);
     video_ = std::make_unique<Video>(*this, options_.adapter);
@@ -92,8 +91,8 @@ Machine::Machine(MachineOptions options)
     bios_->install();
     pit_->start();
     cpu_.onInterruptsEnabled = [this] { checkPending(); };
-    io_.setAccessCheck(&Machine::checkThunk, this,
-                       {pic_->pendingFlag(), &checkCountdown_, hostsignals::pendingFlag()});
+    io_.setAccessCheck(&Machine::checkThunk, this);
+    io_.checkAfter(checkInterval_);
     dos_ = std::make_unique<Dos>(*this);
     dos_->installVectors();
     hostsignals::install();
@@ -134,21 +133,32 @@ Uart8250& Machine::fitUart(uint16_t base, int irq, std::shared_ptr<LineEndpoint>
 }
 
 void Machine::checkPending() {
-    if (--checkCountdown_ <= 0 || hostsignals::pending()) {
-        checkCountdown_ = checkInterval_;
+    io_.countAccess();
+    accessCheck();
+}
+
+void Machine::accessCheck() {
+    // A host signal is seen here, when the count runs out (every access with a manual clock):
+    // its handler may run on any thread, so it cannot wake the bus itself.
+    if (io_.accessesLeft() <= 0 || hostsignals::pending()) {
+        io_.checkAfter(checkInterval_);
         // On the host clock the lines and keys are looked at once a millisecond at most.
-        if (clock_->isReal()) {
-            const int64_t now = clock_->nowMs();
-            if (now == lastPollMs_ && !hostsignals::pending()) {
-                deliverInterrupts();
-                return;
-            }
+        const int64_t now = clock_->isReal() ? clock_->nowMs() : -1;
+        if (now >= 0 && now == lastPollMs_ && !hostsignals::pending()) {
+            deliverInterrupts();
+        } else {
             lastPollMs_ = now;
+            poll();
         }
-        poll();
     } else if (pic_->interruptPending() && cpu_.interruptsEnabled()) {
         deliverInterrupts();
     }
+    // A request still pending (interrupts off) is looked at again at every access, as the CPU
+    // looks at its INTR line; else the count goes on where it was.
+    if (pic_->interruptPending())
+        io_.wake();
+    else
+        io_.checkAfter(io_.accessesLeft());
 }
 
 void Machine::deliverInterrupts() {

@@ -110,7 +110,9 @@ class Machine {
   private:
     void deliverInterrupts();
     void takeUpSignals();
-    static void checkThunk(void* self) { static_cast<Machine*>(self)->checkPending(); }
+    // The check proper; the bus counted the access already.
+    void accessCheck();
+    static void checkThunk(void* self) { static_cast<Machine*>(self)->accessCheck(); }
 
     MachineOptions options_;
     std::shared_ptr<Clock> clock_;
@@ -129,8 +131,7 @@ class Machine {
     bool polling_ = false;
     int interruptDepth_ = 0;
     uint64_t serialNumber_;
-    int checkInterval_ = 1;
-    int checkCountdown_ = 1;
+    int checkInterval_ = 1;  // accesses between looks at the clock and the lines
     int64_t lastPollMs_ = -1;
     std::string deferredErrors_;
 };

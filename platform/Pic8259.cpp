@@ -86,6 +86,7 @@ void Pic8259::write(bool dataPort, uint8_t value) {
 Pic8259Pair::Pic8259Pair() = default;
 
 void Pic8259Pair::attach(IoBus& bus) {
+    bus_ = &bus;
     bus.claim(0x20, 0x21, this);
     bus.claim(0xA0, 0xA1, this);
 }
@@ -101,7 +102,12 @@ void Pic8259Pair::setIrqLevel(int irq, bool high) {
 
 void Pic8259Pair::update() {
     const uint8_t cascade = slave_.deliverableLine() >= 0 ? uint8_t(1u << kCascadeLine) : 0;
-    pending_ = master_.deliverableLine(cascade) >= 0;
+    setPending(master_.deliverableLine(cascade) >= 0);
+}
+
+void Pic8259Pair::setPending(bool pending) {
+    pending_ = pending;
+    if (pending && bus_) bus_->wake();
 }
 
 int Pic8259Pair::acknowledge() {
@@ -109,7 +115,7 @@ int Pic8259Pair::acknowledge() {
     const uint8_t cascade = slaveLine >= 0 ? uint8_t(1u << kCascadeLine) : 0;
     const int line = master_.deliverableLine(cascade);
     if (line < 0) {
-        pending_ = false;
+        setPending(false);
         return -1;
     }
     int vector;

@@ -61,9 +61,9 @@ class Pic8259Pair : public IoDevice {
         setIrqLevel(irq, true);
         setIrqLevel(irq, false);
     }
-    // Whether a request could be taken now (what the CPU's INTR line shows). Cheap.
+    // Whether a request could be taken now (what the CPU's INTR line shows). Cheap. A request
+    // becoming deliverable wakes the bus's access check.
     bool interruptPending() const { return pending_; }
-    const bool* pendingFlag() const { return &pending_; }
     // INTA: the vector of the highest-priority deliverable request, now in service; -1 when none.
     int acknowledge();
 
@@ -79,10 +79,12 @@ class Pic8259Pair : public IoDevice {
 
   private:
     void update();
+    void setPending(bool pending);
 
     Pic8259 master_{0x08, kMasterMaskAtBoot};
     Pic8259 slave_{0x70, kSlaveMaskAtBoot};
     bool pending_ = false;
+    IoBus* bus_ = nullptr;  // the bus attached to
 };
 
 }  // namespace pc
