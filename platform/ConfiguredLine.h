@@ -26,6 +26,7 @@ class ConfiguredLine final : public LineEndpoint {
     void pump() override;
     bool receive(uint8_t& byte) override;
     bool transmit(uint8_t byte) override;
+    OutputRing* outputRing() override { return line_ ? line_->outputRing() : nullptr; }
     ModemInputs modemInputs() const override;
     void setModemOutputs(bool dtr, bool rts) override;
     void setLineFormat(const LineFormat& format) override;

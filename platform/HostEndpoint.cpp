@@ -227,7 +227,9 @@ bool HostEndpoint::attach() {
     setCtsHold(true);
     inBuf_.assign(kBufferSize, 0);
     outBuf_.assign(kBufferSize, 0);
-    inHead_ = inTail_ = outHead_ = outTail_ = 0;
+    inHead_ = inTail_ = outRing_.head = outRing_.tail = 0;
+    outRing_.data = outBuf_.data();
+    outRing_.mask = kBufferMask;
     lastTaken_ = std::chrono::steady_clock::now();
     connected_ = true;
     outputsKnown_ = false;
@@ -237,11 +239,12 @@ bool HostEndpoint::attach() {
 void HostEndpoint::detach() {
     if (!attached_) return;
     attached_ = false;
+    outRing_.data = nullptr;
     // The caller's last lines (the goodbye) go out before the line is given back, at whatever speed
     // the caller reads.
     // The host's idle time counts from its last progress during the run, so a caller who stopped
     // reading before the end (the door's own wait gave up on it) is not waited for again.
-    while (connected_ && outTail_ > outHead_) {
+    while (connected_ && outRing_.tail > outRing_.head) {
         if (flushHost()) break;
         if (std::chrono::steady_clock::now() - lastTaken_ >= kDrainIdle) break;
         struct pollfd p {
@@ -259,7 +262,8 @@ void HostEndpoint::detach() {
 
 void HostEndpoint::loseCarrier() {
     connected_ = false;
-    outHead_ = outTail_ = 0;
+    outRing_.data = nullptr;  // the bytes go nowhere now, as transmit() says
+    outRing_.head = outRing_.tail = 0;
 }
 
 void HostEndpoint::readHost() {
@@ -293,10 +297,10 @@ void HostEndpoint::readHost() {
 // True when everything queued has gone to the host. The ring's waiting bytes go in one call, in
 // two pieces when they wrap (to a Unix-domain socket, in calls of at most kUnixSendMax).
 bool HostEndpoint::flushHost() {
-    while (connected_ && outHead_ < outTail_) {
-        const std::size_t at = outHead_ & kBufferMask;
+    while (connected_ && outRing_.head < outRing_.tail) {
+        const std::size_t at = outRing_.head & kBufferMask;
         const Found& w = writer();
-        std::size_t len = outTail_ - outHead_;
+        std::size_t len = outRing_.tail - outRing_.head;
         if (w.unixDomain) len = std::min(len, kUnixSendMax);
         const std::size_t first = std::min(len, kBufferSize - at);
         struct iovec pieces[2] = {{outBuf_.data() + at, first}, {outBuf_.data(), len - first}};
@@ -320,7 +324,7 @@ bool HostEndpoint::flushHost() {
         const ssize_t n = w.socket ? sendmsg(w.io, &msg, MSG_DONTWAIT | MSG_NOSIGNAL)
                                    : writev(w.io, pieces, int(msg.msg_iovlen));
         if (n > 0) {
-            outHead_ += std::size_t(n);
+            outRing_.head += std::size_t(n);
             lastTaken_ = std::chrono::steady_clock::now();
         } else if (n < 0 && wouldBlock(errno)) {
             return false;
@@ -328,7 +332,7 @@ bool HostEndpoint::flushHost() {
             loseCarrier();  // EPIPE: the caller has gone
         }
     }
-    outHead_ = outTail_ = 0;
+    outRing_.head = outRing_.tail = 0;
     return true;
 }
 
@@ -342,8 +346,8 @@ void HostEndpoint::pump() {
     const auto now = std::chrono::steady_clock::now();
     if (now < nextPump_) return;
     nextPump_ = now + kPumpInterval;
-    if (outTail_ == outHead_) lastTaken_ = now;  // nothing waits: the host is not behind
-    if (outTail_ - outHead_ >= kFlushBatch || now >= nextFlush_) {
+    if (outRing_.tail == outRing_.head) lastTaken_ = now;  // nothing waits: the host is not behind
+    if (outRing_.tail - outRing_.head >= kFlushBatch || now >= nextFlush_) {
         nextFlush_ = now + kFlushInterval;
         flushHost();
     }
@@ -364,9 +368,7 @@ bool HostEndpoint::transmit(uint8_t byte) {
     if (!attached_ || !connected_) return true;  // no carrier: the bytes go nowhere, as on a modem
     // Every byte the host has taken is room again at once, so a slow caller's line moves THR (and
     // the driver's ring behind it) as fast as the caller reads.
-    if (outTail_ - outHead_ == kBufferSize) return false;
-    outBuf_[outTail_++ & kBufferMask] = byte;
-    return true;
+    return outRing_.put(byte);
 }
 
 ModemInputs HostEndpoint::modemInputs() const {
@@ -456,7 +458,7 @@ void HostEndpoint::addPollFds(std::vector<struct pollfd>& fds) {
         ready_.addTo(fds);
     else if (connected_)
         fds.push_back({in_.io, POLLIN, 0});
-    if (connected_ && outHead_ < outTail_) fds.push_back({writer().io, POLLOUT, 0});
+    if (connected_ && outRing_.head < outRing_.tail) fds.push_back({writer().io, POLLOUT, 0});
 }
 
 }  // namespace pc

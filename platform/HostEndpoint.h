@@ -36,6 +36,7 @@ class HostEndpoint final : public LineEndpoint {
     void pump() override;
     bool receive(uint8_t& byte) override;
     bool transmit(uint8_t byte) override;
+    OutputRing* outputRing() override { return &outRing_; }
     ModemInputs modemInputs() const override;
     void setModemOutputs(bool dtr, bool rts) override;
     void setLineFormat(const LineFormat& format) override;
@@ -89,7 +90,7 @@ class HostEndpoint final : public LineEndpoint {
     std::vector<uint8_t> inBuf_;
     std::size_t inHead_ = 0, inTail_ = 0;
     std::vector<uint8_t> outBuf_;
-    std::size_t outHead_ = 0, outTail_ = 0;  // counts of bytes sent to the host and queued
+    OutputRing outRing_;  // over outBuf_; its data is null while detached or without carrier
 
     std::chrono::steady_clock::time_point nextPump_{}, nextFlush_{}, nextModemRead_{};
     // The last time the host took output, or had none waiting.

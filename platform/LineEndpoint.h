@@ -39,6 +39,23 @@ struct LineFormat {
     friend bool operator==(const LineFormat&, const LineFormat&) = default;
 };
 
+// The output queue of a line that hands the door's bytes to its host unchanged: a ring the UART
+// puts THR's byte in without a call. A byte goes in only while there is room, as transmit() takes
+// it.
+struct OutputRing {
+    uint8_t* data = nullptr;  // null while bytes cannot go this way (transmit() decides then)
+    std::size_t mask = 0;     // the ring's size - 1, a power of two
+    std::size_t head = 0;     // free-running counts: bytes the host took, and bytes queued
+    std::size_t tail = 0;
+    std::size_t waiting() const { return tail - head; }
+    // False when the ring is full (THR stays busy).
+    bool put(uint8_t byte) {
+        if (tail - head > mask) return false;
+        data[tail++ & mask] = byte;
+        return true;
+    }
+};
+
 class LineEndpoint {
   public:
     virtual ~LineEndpoint() = default;
@@ -60,6 +77,10 @@ class LineEndpoint {
     virtual bool receiveUnbuffered(uint8_t& /*byte*/) { return false; }
     // Hands one byte to the host; false when the host cannot take it now (THR stays busy).
     virtual bool transmit(uint8_t byte) = 0;
+    // The line's output ring, when its bytes go to the host as they are; null when transmit() is
+    // the only way. Asked once the line is attached; the ring stays where it is while the line
+    // lives, and its data is null whenever transmit() must decide.
+    virtual OutputRing* outputRing() { return nullptr; }
     virtual ModemInputs modemInputs() const = 0;
     virtual void setModemOutputs(bool /*dtr*/, bool /*rts*/) {}
     virtual void setLineFormat(const LineFormat& /*format*/) {}

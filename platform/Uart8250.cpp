@@ -38,6 +38,7 @@ bool Uart8250::ensureAttached() {
     if (attach_ == Attach::NotYet) {
         if (line_->attach()) {
             attach_ = Attach::Attached;
+            ring_ = line_->outputRing();
             ctsHold_ = true;
             msrLines_ = 0;
             refreshModemStatus();
@@ -62,7 +63,7 @@ void Uart8250::write(uint16_t port, uint8_t value) {
     // when the write overrides a CTS hold, it goes the whole way (showPlainReads decides).
     if (port == base_ && thrDirect_) {
         thr_ = value;
-        thrFull_ = !line_->transmit(value);  // a host that cannot take it keeps THR busy
+        thrFull_ = !toLine(value);  // a host that cannot take it keeps THR busy
         thrEmptyPending_ = !thrFull_;
         updateIrq();
         lsrShown_ = lsrWithoutErrors();
@@ -237,7 +238,7 @@ void Uart8250::tryTransmit() {
         if (dataReady_) lineErrors_ |= kLsrOverrun;
         rbr_ = thr_;
         dataReady_ = true;
-    } else if (!line_->transmit(thr_)) {
+    } else if (!toLine(thr_)) {
         return;  // the host is full: THR stays busy
     }
     thrFull_ = false;

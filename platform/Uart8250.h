@@ -51,6 +51,10 @@ class Uart8250 final : public IoDevice {
     uint8_t lsrWithoutErrors() const;
     uint8_t pendingInterrupt() const;  // IIR value
     void pullReceived(bool rbrMayFill);
+    // THR's byte to the line: into the line's output ring when it shows one, without a call.
+    bool toLine(uint8_t byte) {
+        return ring_ && ring_->data ? ring_->put(byte) : line_->transmit(byte);
+    }
     void tryTransmit();
     void refreshModemStatus();
     void applyModemOutputs();
@@ -63,6 +67,7 @@ class Uart8250 final : public IoDevice {
     uint16_t base_;
     int irq_;
     std::shared_ptr<LineEndpoint> line_;
+    OutputRing* ring_ = nullptr;  // the line's, once attached (null: it shows none)
     Attach attach_ = Attach::NotYet;
 
     uint8_t rbr_ = 0;
