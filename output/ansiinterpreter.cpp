@@ -116,22 +116,22 @@ void startSequence(LocalWindow& w) {
     w.ansiState = 1;
 }
 
-bool isParameterByte(uint8_t ch) {
-    return ch == '=' || ch == ';' || (ch >= '0' && ch <= '9');
-}
-
 }  // namespace
 
 size_t AnsiSequence(LocalWindow& w, std::string_view text, bool& shown) {
     if (w.charRoutine != &AnsiStore || w.ansiState != 0 || text.size() < 3 || text[0] != kEscape ||
         text[1] != '[')
         return 0;
-    size_t end = 2;
-    while (end < text.size() && isParameterByte(static_cast<uint8_t>(text[end]))) ++end;
-    if (end == text.size() || isWindowControl(static_cast<uint8_t>(text[end]))) return 0;
+    // The parameters are read as they come; when the sequence turns out not whole here, the
+    // window stays between sequences, and the escape starts it afresh byte by byte.
     startSequence(w);
+    size_t end = 2;
+    while (end < text.size() && takeParameterByte(w, static_cast<uint8_t>(text[end]))) ++end;
+    if (end == text.size() || isWindowControl(static_cast<uint8_t>(text[end]))) {
+        w.ansiState = 0;
+        return 0;
+    }
     w.ansiState = 2;
-    for (size_t i = 2; i < end; ++i) takeParameterByte(w, static_cast<uint8_t>(text[i]));
     shown = finish(w, static_cast<uint8_t>(text[end]));
     return end + 1;
 }

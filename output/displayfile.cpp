@@ -105,7 +105,7 @@ bool DisplayFile::atEnd() {
     return false;
 }
 
-std::string DisplayFile::nextLine() {
+std::string_view DisplayFile::nextLine() {
     size_t from = pos_;
     size_t lf;
     while ((lf = buffer_.find('\n', from)) == std::string::npos) {
@@ -113,17 +113,16 @@ std::string DisplayFile::nextLine() {
         if (!fill()) break;
         from = pos_ + searched;  // fill() may have moved the unread text to the front
     }
-    std::string line;
+    const std::string_view text = buffer_;
+    const size_t start = pos_;
     if (lf == std::string::npos) {
-        line = buffer_.substr(pos_);
         pos_ = buffer_.size();
-        return line;
+        return text.substr(start);
     }
     size_t end = lf;
-    if (end > pos_ && buffer_[end - 1] == '\r') --end;
-    line = buffer_.substr(pos_, end - pos_);
+    if (end > start && buffer_[end - 1] == '\r') --end;
     pos_ = lf + 1;
-    return line;
+    return text.substr(start, end - start);
 }
 
 }  // namespace lk

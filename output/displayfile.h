@@ -5,6 +5,7 @@
 // record (with its comment block) begins, so the record behind an ANSI screen is never shown.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace lk {
 
@@ -18,8 +19,8 @@ class DisplayFile {
     DisplayFile& operator=(const DisplayFile&) = delete;
 
     bool atEnd();
-    // The next line without its line end.
-    std::string nextLine();
+    // The next line without its line end, valid until the next call.
+    std::string_view nextLine();
 
   private:
     bool fill();

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "door/doorstate.h"
@@ -114,6 +116,19 @@ constexpr std::array<uint8_t, 256> kRunStops = [] {
     return stops;
 }();
 
+// Whether any of eight bytes is below 20h. Every byte that ends a run is, so eight bytes with
+// none below it are all stored as they are.
+constexpr bool anyBelowSpace(uint64_t bytes) {
+    constexpr uint64_t ones = 0x0101010101010101ull;
+    return ((bytes - ones * 0x20) & ~bytes & ones * 0x80) != 0;
+}
+
+// Four characters (the first in the lowest byte) spread to the character bytes of four cells.
+constexpr uint64_t toCells(uint64_t four) {
+    four = (four | four << 16) & 0x0000FFFF0000FFFFull;
+    return (four | four << 8) & 0x00FF00FF00FF00FFull;
+}
+
 // Stores the text's first characters that would each be stored as they are at the cursor, on
 // this row, in one go: no control character, no escape sequence to read, no wait for the retrace,
 // and no further than the right edge. The line breaks after them as after their last character.
@@ -127,6 +142,19 @@ size_t storePlainRun(LocalWindow& w, std::string_view text) {
     uint8_t* cell = win::cellAt(w, w.cursorAddress);
     const uint8_t attribute = w.attribute;
     size_t n = 0;
+    // Eight cells at a time while eight printable characters follow, then one at a time.
+    if constexpr (std::endian::native == std::endian::little) {
+        const uint64_t attributes = uint64_t(attribute) * 0x0100010001000100ull;
+        for (; n + 8 <= room; n += 8) {
+            uint64_t eight = 0;
+            std::memcpy(&eight, text.data() + n, sizeof eight);
+            if (anyBelowSpace(eight)) break;
+            const uint64_t low = toCells(eight & 0xFFFFFFFFu) | attributes;
+            const uint64_t high = toCells(eight >> 32) | attributes;
+            std::memcpy(cell + 2 * n, &low, sizeof low);
+            std::memcpy(cell + 2 * n + 8, &high, sizeof high);
+        }
+    }
     for (; n < room; ++n) {
         const auto ch = static_cast<uint8_t>(text[n]);
         if ((kRunStops[ch] & stops) != 0) break;

@@ -1,8 +1,10 @@
 // The sysop's status line: rows 24 and 25, redrawn whole, the door window's cursor kept.
 #include "output/statusline.h"
 
-#include <cstring>
 #include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
 #include <utility>
 
 #include "door/doorstate.h"
@@ -110,52 +112,56 @@ void drawProgramRow(const DoorState& d) {
     PadToColumn(80);
 }
 
-// Everything a drawing of the status line depends on, and what it leaves behind: a drawing with
-// the same inputs over the same cells, window cursor and colour would change nothing.
+// Everything a drawing of the status line shows, as references into the door's state and the
+// clock's text: compared with the last drawing's copy in place, copied only when it is drawn.
+auto inputsOf(const DoorState& d, const std::string& clock) {
+    return std::tie(d.networkMode, d.nodeNumber, d.printerOn, d.pageBell, d.callerAlarm,
+                    d.graphicsMode, d.minutesLeft, d.exitToDos, d.sysopNext, d.defaultForeground,
+                    d.currentBackground, d.activeWindow, d.portSpeed, d.userName, d.programTitle,
+                    d.programVersion, d.entryTime, clock);
+}
+
+template <typename... T>
+std::tuple<std::remove_cvref_t<T>...> copyOf(const std::tuple<T&...>&);
+using Inputs = decltype(copyOf(inputsOf(std::declval<const DoorState&>(), std::string())));
+
+// The last drawing: what it showed and what it left behind (the status window's cells, cursor
+// and colour). A drawing with the same inputs over the same window would change nothing.
 struct Drawing {
-    std::string inputs;
+    bool made = false;
+    Inputs inputs;
     std::string cells;
     int row = 0, col = 0;
     uint8_t attribute = 0;
-    bool operator==(const Drawing&) const = default;
 };
 
-template <typename... Numbers>
-void addNumbers(std::string& key, Numbers... v) {
-    auto add = [&key](auto n) {
-        char bytes[sizeof n];
-        std::memcpy(bytes, &n, sizeof n);
-        key.append(bytes, sizeof n);
-    };
-    (add(v), ...);
+Drawing& lastDrawing() {
+    static Drawing d;
+    return d;
 }
 
-void addText(std::string& key, const std::string& text) {
-    key += text;
-    key += '\0';
-}
-
-// The status window as it stands: its cells, cursor and colour. Empty cells when it is not there.
-void lookAtWindow(Drawing& now) {
-    now.cells.clear();
-    const win::LocalWindow* w = win::window(2);
-    if (w == nullptr || !w->defined()) return;
+// The status window's cells from its first to its last, null when it is not there.
+std::string_view windowCells(const win::LocalWindow* w) {
+    if (w == nullptr || !w->defined()) return {};
     const uint8_t* first = win::cellAt(*w, win::addressOf(*w, w->top, w->left));
     const uint8_t* last = win::cellAt(*w, win::addressOf(*w, w->bottom, w->right));
-    now.cells.assign(reinterpret_cast<const char*>(first), size_t(last - first) + 2);
-    now.row = w->cursorRow;
-    now.col = w->cursorCol;
-    now.attribute = w->attribute;
+    return {reinterpret_cast<const char*>(first), size_t(last - first) + 2};
 }
 
-// The last drawing and the one being looked at now, kept so their buffers are reused line after
-// line.
-struct Drawings {
-    Drawing last, now;
-};
-Drawings& drawings() {
-    static Drawings d;
-    return d;
+bool windowAsLeft(const Drawing& last) {
+    const win::LocalWindow* w = win::window(2);
+    const std::string_view cells = windowCells(w);
+    return !cells.empty() && cells == last.cells && w->cursorRow == last.row &&
+           w->cursorCol == last.col && w->attribute == last.attribute;
+}
+
+void rememberWindow(Drawing& last) {
+    const win::LocalWindow* w = win::window(2);
+    last.cells = windowCells(w);
+    if (w == nullptr) return;
+    last.row = w->cursorRow;
+    last.col = w->cursorCol;
+    last.attribute = w->attribute;
 }
 
 }  // namespace
@@ -166,22 +172,14 @@ void DrawStatusLine() {
     WinGetCursor(d.activeWindow, row, col);
     // Once a line for a display file: drawn again only when something it shows, or its cells,
     // changed since the last drawing.
-    Drawings& drawn = drawings();
-    Drawing& now = drawn.now;
-    std::string& key = now.inputs;
-    key.clear();
-    addNumbers(key, d.networkMode, d.nodeNumber, d.printerOn, d.pageBell, d.callerAlarm,
-               d.graphicsMode, d.minutesLeft, d.exitToDos, d.sysopNext, d.defaultForeground,
-               d.currentBackground, d.activeWindow, d.portSpeed);
-    for (const std::string* t : {&d.userName, &d.programTitle, &d.programVersion, &d.entryTime})
-        addText(key, *t);
-    addText(key, clockText());
-    lookAtWindow(now);
-    if (now == drawn.last && !now.cells.empty()) {
+    Drawing& last = lastDrawing();
+    const std::string clock = clockText();
+    if (last.made && inputsOf(d, clock) == last.inputs && windowAsLeft(last)) {
         d.activeWindow = 1;
         LocalLocate(static_cast<float>(row), static_cast<float>(col));
         return;
     }
+    last.inputs = inputsOf(d, clock);
     const uint16_t shape = video::hideHardwareCursor();
     d.activeWindow = 2;
     drawConnectionRow(d);
@@ -190,8 +188,8 @@ void DrawStatusLine() {
     SetLocalColor(d.defaultForeground, d.currentBackground);
     d.activeWindow = 1;
     LocalLocate(static_cast<float>(row), static_cast<float>(col));
-    lookAtWindow(now);
-    std::swap(drawn.last, drawn.now);
+    rememberWindow(last);
+    last.made = true;
 }
 
 }  // namespace lk

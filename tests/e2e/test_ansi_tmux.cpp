@@ -50,7 +50,10 @@ class AnsiTmux : public outputtest::OutputWorld {
     std::string callerStream(const std::string& name) {
         lk::DisplayFile file(name, false);
         std::string stream;
-        while (!file.atEnd()) stream += file.nextLine() + "\r\n";
+        while (!file.atEnd()) {
+            stream += file.nextLine();
+            stream += "\r\n";
+        }
         std::string utf8;
         for (unsigned char c : stream)
             utf8 += c < 32 || c == 127 ? std::string(1, char(c)) : pc::cp437::utf8(c);

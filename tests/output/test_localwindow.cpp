@@ -267,6 +267,16 @@ TEST_F(LocalWindow, AWholeTextShowsAsItsCharactersOneByOneWould) {
         // A final byte shown in the last column breaks the line; a sequence left unfinished.
         std::string(35, 'x') + "\x1b[6n" + std::string(40, 'y') + "\x1b[s\x1b[3;1H\x1b[u\x1b[1;3",
         screenful,
+        // Low codes that are stored, a blank, DEL and high bytes in runs, next to controls.
+        [] {
+            std::string runs;
+            for (int n = 0; n < 6; ++n)
+                runs += std::string(
+                    "\x01\x1a\x1f \x7f\xff\x80\xb0"
+                    "abcdefgh\x1b[1mijklmno\x1f"
+                    "pqrstuvw\rxyz\x1b[0m\x1e\x1d\x1c\x02\x03\x04\x05\x06");
+            return runs;
+        }(),
     };
     struct Shape {
         int top, left, bottom, right;
