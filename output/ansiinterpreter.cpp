@@ -94,17 +94,16 @@ bool finish(LocalWindow& w, uint8_t ch) {
     }
 }
 
-// A byte inside a control sequence: true when it was a parameter byte (taken in), false when it
-// is the final byte.
-bool takeParameterByte(LocalWindow& w, uint8_t ch) {
+// A byte inside a control sequence, taken into the parameters being read (count is the index of
+// the one accumulating): true when it was a parameter byte, false when it is the final byte.
+bool takeParameterByte(uint16_t* params, uint8_t& count, uint8_t ch) {
     if (ch == '=') return true;
     if (ch >= '0' && ch <= '9') {
-        uint16_t& p = w.ansiParams[w.ansiParamCount];
-        p = static_cast<uint16_t>(p * 10 + (ch - '0'));
+        params[count] = static_cast<uint16_t>(params[count] * 10 + (ch - '0'));
         return true;
     }
     if (ch == ';') {
-        if (w.ansiParamCount < 9) ++w.ansiParamCount;
+        if (count < 9) ++count;
         return true;
     }
     return false;
@@ -122,15 +121,14 @@ size_t AnsiSequence(LocalWindow& w, std::string_view text, bool& shown) {
     if (w.charRoutine != &AnsiStore || w.ansiState != 0 || text.size() < 3 || text[0] != kEscape ||
         text[1] != '[')
         return 0;
-    // The parameters are read as they come; when the sequence turns out not whole here, the
-    // window stays between sequences, and the escape starts it afresh byte by byte.
-    startSequence(w);
+    decltype(LocalWindow::ansiParams) params = {};
+    uint8_t count = 0;
     size_t end = 2;
-    while (end < text.size() && takeParameterByte(w, static_cast<uint8_t>(text[end]))) ++end;
-    if (end == text.size() || isWindowControl(static_cast<uint8_t>(text[end]))) {
-        w.ansiState = 0;
-        return 0;
-    }
+    while (end < text.size() && takeParameterByte(params, count, static_cast<uint8_t>(text[end])))
+        ++end;
+    if (end == text.size() || isWindowControl(static_cast<uint8_t>(text[end]))) return 0;
+    std::copy(std::begin(params), std::end(params), std::begin(w.ansiParams));
+    w.ansiParamCount = count;
     w.ansiState = 2;
     shown = finish(w, static_cast<uint8_t>(text[end]));
     return end + 1;
@@ -150,7 +148,7 @@ bool AnsiStore(LocalWindow& w, uint8_t ch) {
             w.ansiState = 0;
             return PlainStore(w, ch);
         default:
-            if (takeParameterByte(w, ch)) return false;
+            if (takeParameterByte(w.ansiParams, w.ansiParamCount, ch)) return false;
             return finish(w, ch);
     }
 }

@@ -209,12 +209,10 @@ int WinWrite(int handle, std::string_view text) {
     for (size_t i = 0; i < text.size(); ++i) {
         const auto ch = static_cast<unsigned char>(text[i]);
         const std::string_view rest = text.substr(i);
-        if (const size_t n = storePlainRun(*w, rest); n > 0) {
-            i += n - 1;
-            continue;
-        }
         bool shown = false;
-        if (const size_t n = win::AnsiSequence(*w, rest, shown); n > 0) {
+        if (const size_t n =
+                ch == 27 ? win::AnsiSequence(*w, rest, shown) : storePlainRun(*w, rest);
+            n > 0) {
             if (shown) advance(*w);
             i += n - 1;
             continue;

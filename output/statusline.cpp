@@ -176,7 +176,7 @@ void DrawStatusLine() {
     const std::string clock = clockText();
     if (last.made && inputsOf(d, clock) == last.inputs && windowAsLeft(last)) {
         d.activeWindow = 1;
-        LocalLocate(static_cast<float>(row), static_cast<float>(col));
+        WinLocate(1, row, col);
         return;
     }
     last.inputs = inputsOf(d, clock);

@@ -38,8 +38,9 @@ uint16_t standardCursorShape() {
 void setHardwareCursor(uint8_t page, uint8_t row, uint8_t col) {
     // The BIOS keeps each page's cursor in its data area: a move to where it already stands
     // changes nothing, and a window moves it after every write, so that one is not asked for.
-    const uint16_t at = static_cast<uint16_t>(pc::bda::kCursorPos + 2 * (page & 7));
-    if (pc::peekWord(pc::bda::kSegment, at) == (row << 8 | col)) return;
+    const uint8_t* at = pc::memoryAt(pc::bda::kSegment,
+                                     static_cast<uint16_t>(pc::bda::kCursorPos + 2 * (page & 7)));
+    if (at[0] == col && at[1] == row) return;
     pc::Regs r;
     r.setAh(0x02);
     r.setBh(page);
