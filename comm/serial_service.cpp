@@ -24,11 +24,11 @@ bool anyPassRunning() {
     return false;
 }
 
-void sendNext(PortState& st) {
+void sendNext(PortState& st, uint16_t thr) {
     const uint8_t byte = st.rings[st.txRead];
     st.txRead = advance(st.txRead, st.txStart, st.txLast);
     --st.txCount;
-    pc::outp(st.rbrThr, byte);
+    pc::outp(thr, byte);
     ++st.bytesSent;
 }
 
@@ -42,23 +42,27 @@ void servicePass(int slot) {
     d.inService[slot] = true;
     st.ticksSinceService = 0;
     if (!st.suspended && st.rbrThr != 0) {
+        // Nothing the door side sets changes while interrupts are off: the registers and the flow
+        // setting are read once.
+        const uint16_t rbrThr = st.rbrThr, lsr = st.lsr, msr = st.msr;
+        const bool ctsFlow = st.ctsFlow;
         for (;;) {
-            st.lastMsr = pc::inp(st.msr);
-            st.lastLsr = pc::inp(st.lsr);
+            uint8_t msrNow = st.lastMsr = pc::inp(msr);
+            uint8_t lsrNow = st.lastLsr = pc::inp(lsr);
             // THR empty: the next byte, and more while THR is empty again at once (a host line
             // has no character time) and nothing has come in; CTS is looked at before each.
-            while ((st.lastLsr & uart::kLsrThrEmpty) && st.txCount > 0) {
-                if (st.ctsFlow && !(st.lastMsr & uart::kMsrCts)) {
+            while ((lsrNow & uart::kLsrThrEmpty) && st.txCount > 0) {
+                if (ctsFlow && !(msrNow & uart::kMsrCts)) {
                     st.stallCountdown = 1;  // CTS low: hold the output, look again next tick
                     break;
                 }
-                sendNext(st);
-                st.lastLsr = pc::inp(st.lsr);
-                if (st.lastLsr & uart::kLsrDataReady) break;
-                if (st.ctsFlow) st.lastMsr = pc::inp(st.msr);
+                sendNext(st, rbrThr);
+                lsrNow = st.lastLsr = pc::inp(lsr);
+                if (lsrNow & uart::kLsrDataReady) break;
+                if (ctsFlow) msrNow = st.lastMsr = pc::inp(msr);
             }
-            if (st.lastLsr & uart::kLsrDataReady) {
-                const uint8_t byte = pc::inp(st.rbrThr);
+            if (lsrNow & uart::kLsrDataReady) {
+                const uint8_t byte = pc::inp(rbrThr);
                 if (uint16_t(st.rxCount) < st.rxSize) {
                     st.rings[st.rxWrite] = byte;  // the byte first, then the count
                     st.rxWrite = advance(st.rxWrite, st.rxStart, st.rxLast);

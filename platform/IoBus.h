@@ -39,13 +39,9 @@ class IoBus {
     // time an access only counts down, one count for everything the check waits for.
     uint8_t inb(uint16_t port) {
         if (--countdown_ <= 0) check_(checkContext_);
-        uint8_t value;
-        if (const uint8_t* shown = plain_[port])
-            value = *shown;
-        else if (IoDevice* d = map_[port])
-            value = d->read(port);
-        else
-            value = 0xFF;
+        if (const uint8_t* shown = plain_[port]) return *shown;  // a plain read raises nothing
+        uint8_t value = 0xFF;
+        if (IoDevice* d = map_[port]) value = d->read(port);
         if (countdown_ <= 0) check_(checkContext_);
         return value;
     }
