@@ -38,7 +38,7 @@ bool Uart8250::ensureAttached() {
     if (attach_ == Attach::NotYet) {
         if (line_->attach()) {
             attach_ = Attach::Attached;
-            ring_ = line_->outputRing();
+            if (OutputRing* ring = line_->outputRing()) ring_ = ring;
             ctsHold_ = true;
             msrLines_ = 0;
             refreshModemStatus();

@@ -52,9 +52,7 @@ class Uart8250 final : public IoDevice {
     uint8_t pendingInterrupt() const;  // IIR value
     void pullReceived(bool rbrMayFill);
     // THR's byte to the line: into the line's output ring when it shows one, without a call.
-    bool toLine(uint8_t byte) {
-        return ring_ && ring_->data ? ring_->put(byte) : line_->transmit(byte);
-    }
+    bool toLine(uint8_t byte) { return ring_->data ? ring_->put(byte) : line_->transmit(byte); }
     void tryTransmit();
     void refreshModemStatus();
     void applyModemOutputs();
@@ -67,7 +65,8 @@ class Uart8250 final : public IoDevice {
     uint16_t base_;
     int irq_;
     std::shared_ptr<LineEndpoint> line_;
-    OutputRing* ring_ = nullptr;  // the line's, once attached (null: it shows none)
+    OutputRing noRing_;            // what a line that shows none has: no data, never used
+    OutputRing* ring_ = &noRing_;  // the line's, once attached
     Attach attach_ = Attach::NotYet;
 
     uint8_t rbr_ = 0;
