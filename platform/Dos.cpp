@@ -295,8 +295,15 @@ Dos::Outcome Dos::hostFailure(int hostErrno, bool writing, uint16_t& error) {
 }
 
 std::string Dos::readAsciiz(uint16_t seg, uint16_t off, size_t limit, bool* tooLong) {
-    std::string s;
     uint32_t at = Memory::linear(seg, off);
+    if (at + limit + 1 <= 0x100000) {
+        // Within the first megabyte: the name is found in one scan and copied once.
+        const auto* p = reinterpret_cast<const char*>(machine_.memory().at(seg, off));
+        const void* end = std::memchr(p, 0, limit + 1);
+        if (tooLong) *tooLong = end == nullptr;
+        return std::string(p, end ? static_cast<const char*>(end) - p : limit);
+    }
+    std::string s;
     for (size_t i = 0; i <= limit; ++i) {
         uint8_t c = machine_.memory().peek(static_cast<uint16_t>((at >> 4) & 0xFFFF),
                                            static_cast<uint16_t>(at & 0xF));
@@ -415,17 +422,38 @@ time_t unpackDosTime(uint16_t date, uint16_t time) {
 }
 
 void splitHostPath(const std::string& path, std::string& dir, std::string& name) {
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        dir.assign(1, '.');
+    std::string_view d, n;
+    splitHostPath(path, d, n);
+    dir.assign(d);
+    name.assign(n);
+}
+
+void splitHostPath(std::string_view path, std::string_view& dir, std::string_view& name) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string_view::npos) {
+        dir = ".";
         name = path;
         return;
     }
-    if (slash == 0)
-        dir.assign(1, '/');
-    else
-        dir = path.substr(0, slash);
+    dir = slash == 0 ? std::string_view("/") : path.substr(0, slash);
     name = path.substr(slash + 1);
+}
+
+std::string joinHostPath(std::string_view dir, std::string_view name) {
+    std::string path;
+    path.reserve(dir.size() + 1 + name.size());
+    if (dir != "/") path.append(dir);
+    path += '/';
+    path.append(name);
+    return path;
+}
+
+// The few directories a program uses differ within their last characters.
+size_t Dos::PathHash::operator()(std::string_view path) const {
+    constexpr size_t kTail = 16;
+    return std::hash<std::string_view>{}(
+               path.substr(path.size() > kTail ? path.size() - kTail : 0)) ^
+           path.size();
 }
 
 }  // namespace pc

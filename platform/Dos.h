@@ -13,7 +13,8 @@
 //    the new file taking the old one's host permissions; renaming onto a directory or a file
 //    that is open is refused (5, 32). A rename or delete that comes right after the close of
 //    the file's last handle (no call between, within a millisecond), when that handle kept
-//    every other open out, does not look for other opens.
+//    every other open out, does not look for other opens; such a rename naming the file by its
+//    host path does not look for the file either (one gone meanwhile still gives 2).
 //  - A full disk shows as a short write (AX < CX, no carry), as DOS reports it; an I/O error or a
 //    read-only file system is a critical error through int 24h.
 //  - Compatibility-mode opens: for reading they share like deny-write (other nodes may read the
@@ -35,6 +36,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -187,8 +189,10 @@ class Dos {
     const std::string* findInDirectory(const std::string& dir, const std::string& name);
     // A change this process makes to a directory keeps its index current: taken before the
     // change, applied after it.
+    // `dir` points into the host path changed, which outlives the change.
     struct DirChange {
-        std::string dir, name;
+        std::string_view dir;
+        std::string name;
         bool fresh = false;  // the index knew the directory as it was just before the change
     };
     DirChange beforeChange(const std::string& hostPath);
@@ -198,7 +202,7 @@ class Dos {
     uint16_t matchPattern(const std::string& pattern, uint8_t attributes,
                           std::vector<FoundEntry>& found);
     uint16_t startSearch(const std::string& pattern, uint8_t attributes, Search& s);
-    bool pathIsWorkingDirectory(const std::string& dir) const;
+    bool pathIsWorkingDirectory(std::string_view dir) const;
 
     // Memory helpers.
     std::string readAsciiz(uint16_t seg, uint16_t off, size_t limit = 255, bool* tooLong = nullptr);
@@ -217,8 +221,15 @@ class Dos {
     std::vector<std::weak_ptr<CompatGroup>> compatGroups_;  // a few at a time: searched in turn
     std::map<uint32_t, std::unique_ptr<Search>> searches_;
     uint32_t nextSearchId_ = 1;
-    std::unordered_map<std::string, std::unique_ptr<DirIndex>> dirIndexes_;
-    std::vector<uint8_t> ioBuffer_;  // the host side of a read or write
+    // Looked up by a directory's part of a host path, without a copy of it.
+    struct PathHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view path) const;
+    };
+    std::unordered_map<std::string, std::unique_ptr<DirIndex>, PathHash, std::equal_to<>>
+        dirIndexes_;
+    std::vector<uint8_t> ioBuffer_;          // the host side of a read or write
+    std::unique_ptr<uint8_t[]> spareAhead_;  // a closed handle's read-ahead block, for the next
     uint64_t callSerial_ = 1;  // counts int 21h calls: what one call learnt, the next must check
     std::string closedAlone_;  // closedAloneJustNow()
     uint64_t closedAloneInCall_ = 0;

@@ -406,6 +406,7 @@ uint16_t Dos::releaseHandle(uint16_t handle) {
         closedAloneInCall_ = callSerial_;
         clock_gettime(CLOCK_MONOTONIC, &closedAloneAt_);
     }
+    if (f->ahead && !spareAhead_) spareAhead_ = std::move(f->ahead);  // taken by the next
     handles_[handle].reset();  // a compatibility group goes with its last handle
     return 0;
 }
@@ -421,7 +422,9 @@ size_t Dos::readAhead(OpenFile& f, uint8_t* to, size_t count) {
     constexpr size_t kBlock = 32 * 1024;
     if (f.aheadAt == f.aheadLength) {
         if (f.aheadReachedEnd || count >= kBlock || injectedTimes_ > 0) return 0;
-        if (!f.ahead) f.ahead = std::make_unique_for_overwrite<uint8_t[]>(kBlock);
+        if (!f.ahead)
+            f.ahead = spareAhead_ ? std::move(spareAhead_)
+                                  : std::make_unique_for_overwrite<uint8_t[]>(kBlock);
         ssize_t n;
         do {
             n = ::read(f.fd, f.ahead.get(), kBlock);
@@ -634,8 +637,15 @@ void Dos::renameFile(Regs& r) {
     const std::string toName = readAsciiz(r.es, r.di);
     std::string from, to;
     bool fromExists = false, toExists = false;
-    if (uint16_t err = resolve(fromName, from, fromExists, nullptr))
+    if (fromName == closedAlone_ && closedAloneJustNow(fromName)) {
+        // Named as the host path of the file closed just now (a side file renamed into place):
+        // it resolves to itself and was there a moment ago, so no stat looks again. Should it
+        // have gone meanwhile, the rename says so as the look would have (error 2).
+        from = fromName;
+        fromExists = true;
+    } else if (uint16_t err = resolve(fromName, from, fromExists, nullptr)) {
         return lastError_ = err, r.fail(err);
+    }
     if (!fromExists) return lastError_ = kFileNotFound, r.fail(kFileNotFound);
     if (uint16_t err = resolve(toName, to, toExists, nullptr, true))
         return lastError_ = err, r.fail(err);

@@ -64,14 +64,10 @@ bool wanted(uint8_t entry, uint8_t searched) {
     return (entry & special & ~searched) == 0;
 }
 
-std::string joinPath(const std::string& dir, const std::string& name) {
-    return (dir == "/" ? "" : dir) + "/" + name;
-}
-
 }  // namespace
 
-bool Dos::pathIsWorkingDirectory(const std::string& dir) const {
-    return dir == (workingDirectory_.empty() ? std::string("/") : workingDirectory_);
+bool Dos::pathIsWorkingDirectory(std::string_view dir) const {
+    return workingDirectory_.empty() ? dir == "/" : dir == workingDirectory_;
 }
 
 uint16_t Dos::startSearch(const std::string& pattern, uint8_t attributes, Search& s) {
@@ -121,7 +117,7 @@ uint16_t Dos::startSearch(const std::string& pattern, uint8_t attributes, Search
             while (last.back() == '.') last.pop_back();
         // One name: exact first, then in any case.
         struct stat st {};
-        if (statAt(joinPath(dir, last), st) == 0)
+        if (statAt(joinHostPath(dir, last), st) == 0)
             s.names.push_back(last);
         else if (const std::string* hit = index().find(lowerAscii(last)))
             s.names.push_back(*hit);
@@ -138,7 +134,7 @@ uint16_t Dos::matchPattern(const std::string& pattern, uint8_t attributes,
     Search s;
     if (uint16_t err = startSearch(pattern, attributes, s)) return err;
     for (const std::string& name : s.names) {
-        FoundEntry entry{joinPath(s.dir, name), {}};
+        FoundEntry entry{joinHostPath(s.dir, name), {}};
         if (statAt(entry.path, entry.linkStat, false) != 0) continue;
         // A link counts as what it names (and not at all when that is gone).
         struct stat st = entry.linkStat;
@@ -157,7 +153,7 @@ bool Dos::fillDta(uint32_t id, Search& s, uint32_t position) {
         } else {
             size_t i = position - (s.label ? 1 : 0);
             if (i >= s.names.size()) return false;
-            std::string path = joinPath(s.dir, s.names[i]);
+            std::string path = joinHostPath(s.dir, s.names[i]);
             struct stat st {};
             if (statAt(path, st) != 0) continue;  // gone since the search began
             entry.attributes = attributesOf(path, st);

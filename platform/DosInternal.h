@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -74,7 +75,7 @@ struct Dos::OpenFile {
     time_t mtimeAtOpen = 0;
     std::unique_ptr<uint8_t[]> ahead;  // read ahead, aheadLength bytes (never cleared first)
     size_t aheadLength = 0;
-    size_t aheadAt = 0;  // ahead[aheadAt] is the next byte the handle reads
+    size_t aheadAt = 0;            // ahead[aheadAt] is the next byte the handle reads
     bool aheadReachedEnd = false;  // the block ahead came short: the file ends with it
     ~OpenFile();
 };
@@ -132,7 +133,11 @@ uint16_t dosErrorFor(int hostErrno);
 // remembered: a run stamps thousands of copies with one source's time.
 void packDosTime(time_t t, uint16_t& date, uint16_t& time);
 time_t unpackDosTime(uint16_t date, uint16_t time);
-// Splits "dir/name" (host path) into its directory and last part.
+// Splits "dir/name" (host path) into its directory and last part ("." for a name without a
+// directory, "/" for one in the root). The views point into `path`.
 void splitHostPath(const std::string& path, std::string& dir, std::string& name);
+void splitHostPath(std::string_view path, std::string_view& dir, std::string_view& name);
+// "dir/name" ("/name" in the root).
+std::string joinHostPath(std::string_view dir, std::string_view name);
 
 }  // namespace pc

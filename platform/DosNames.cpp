@@ -38,10 +38,6 @@ bool invalidCharacter(unsigned char c) {
            c == '?';
 }
 
-std::string joinPath(const std::string& dir, const std::string& name) {
-    return (dir == "/" ? "" : dir) + "/" + name;
-}
-
 }  // namespace
 
 AtPath Dos::at(const std::string& path) const {
@@ -53,8 +49,7 @@ AtPath Dos::at(const std::string& path) const {
 }
 
 int Dos::statAt(const std::string& path, struct stat& st, bool followLinks) const {
-    if (workingDirFd_ >= 0 && path == (workingDirectory_.empty() ? "/" : workingDirectory_))
-        return ::fstat(workingDirFd_, &st);
+    if (workingDirFd_ >= 0 && pathIsWorkingDirectory(path)) return ::fstat(workingDirFd_, &st);
     const AtPath p = at(path);
     return ::fstatat(p.dirFd, p.name, &st, followLinks ? 0 : AT_SYMLINK_NOFOLLOW);
 }
@@ -169,9 +164,11 @@ const std::string* Dos::findInDirectory(const std::string& dir, const std::strin
 
 Dos::DirChange Dos::beforeChange(const std::string& hostPath) {
     DirChange change;
-    splitHostPath(hostPath, change.dir, change.name);
+    std::string_view name;
+    splitHostPath(hostPath, change.dir, name);
+    change.name = name;
     auto it = dirIndexes_.find(change.dir);
-    change.fresh = it != dirIndexes_.end() && indexCurrent(*it->second, change.dir);
+    change.fresh = it != dirIndexes_.end() && indexCurrent(*it->second, it->first);
     return change;
 }
 
@@ -225,10 +222,11 @@ uint16_t Dos::resolve(const std::string& dosName, std::string& hostPath, bool& e
                 absolute = false;
                 break;
             }
-    const std::string root = absolute ? std::string("/") : workingDirectory_;
+    static const std::string kRoot("/");
+    const std::string& root = absolute ? kRoot : workingDirectory_;
 
     // The name as given: one call when it is there.
-    const std::string direct = absolute ? name : joinPath(root.empty() ? "/" : root, name);
+    std::string direct = absolute ? name : joinHostPath(root.empty() ? "/" : root, name);
     // A name about to be made is mostly not there in any spelling: when the directory's index is
     // current and knows none, no stat looks for it (the create's O_EXCL has the last word).
     if (likelyNew && !absolute && name.find('/') == std::string::npos &&
@@ -242,7 +240,7 @@ uint16_t Dos::resolve(const std::string& dosName, std::string& hostPath, bool& e
             ? statAt(direct, *linkFound, false) == 0 &&
                   (S_ISLNK(linkFound->st_mode) ? statAt(direct, st) == 0 : (st = *linkFound, true))
             : statAt(direct, st) == 0) {
-        hostPath = direct;
+        hostPath = std::move(direct);
         exists = true;
         if (found) *found = st;
         return 0;
@@ -261,12 +259,12 @@ uint16_t Dos::resolve(const std::string& dosName, std::string& hostPath, bool& e
     for (size_t i = 0; i < parts.size(); ++i) {
         const bool last = i + 1 == parts.size();
         const std::string& part = parts[i];
-        std::string candidate = joinPath(dir, part);
+        std::string candidate = joinHostPath(dir, part);
         // A name of one part was just found missing as given.
         bool found = !(parts.size() == 1 && part == name) && statAt(candidate, st) == 0;
         if (!found && part != "." && part != "..") {
             if (const std::string* actual = findInDirectory(dir, part)) {
-                candidate = joinPath(dir, *actual);
+                candidate = joinHostPath(dir, *actual);
                 found = statAt(candidate, st) == 0;
             }
         }
@@ -289,11 +287,11 @@ uint16_t Dos::resolve(const std::string& dosName, std::string& hostPath, bool& e
 // whose target does not exist yet stands for that target), the directory made absolute with its
 // own links resolved. 0 or a DOS error.
 bool Dos::indexKnowsNone(const std::string& hostPath) {
-    std::string dir, name;
+    std::string_view dir, name;
     splitHostPath(hostPath, dir, name);
     auto it = dirIndexes_.find(dir);
-    return it != dirIndexes_.end() && !it->second->racy && indexCurrent(*it->second, dir) &&
-           !it->second->find(lowerAscii(name));
+    return it != dirIndexes_.end() && !it->second->racy && indexCurrent(*it->second, it->first) &&
+           !it->second->find(lowerAscii(std::string(name)));
 }
 
 uint16_t Dos::followLinks(std::string path, std::string& target, bool noLinkThere) const {
@@ -307,21 +305,20 @@ uint16_t Dos::followLinks(std::string path, std::string& target, bool noLinkTher
         link.resize(static_cast<size_t>(n));
         std::string dir, name;
         splitHostPath(path, dir, name);
-        path = link[0] == '/' ? link : joinPath(dir, link);
+        path = link[0] == '/' ? link : joinHostPath(dir, link);
     }
-    std::string dir, name;
+    std::string_view dir, name;
     splitHostPath(path, dir, name);
-    std::string realDir;
-    if (dir == (workingDirectory_.empty() ? "/" : workingDirectory_) &&
-        !realWorkingDirectory_.empty()) {
-        realDir = realWorkingDirectory_;  // resolved once, when the machine started
-    } else {
-        char* real = ::realpath(dir.empty() ? "/" : dir.c_str(), nullptr);
-        if (!real) return errno == ENOENT ? kPathNotFound : dosErrorFor(errno);
-        realDir = real;
-        std::free(real);
+    if (pathIsWorkingDirectory(dir) && !realWorkingDirectory_.empty()) {
+        // Resolved once, when the machine started.
+        target = name.empty() ? realWorkingDirectory_ : joinHostPath(realWorkingDirectory_, name);
+        return 0;
     }
-    target = name.empty() ? realDir : joinPath(realDir, name);
+    char* real = ::realpath(dir.empty() ? "/" : std::string(dir).c_str(), nullptr);
+    if (!real) return errno == ENOENT ? kPathNotFound : dosErrorFor(errno);
+    const std::string realDir = real;
+    std::free(real);
+    target = name.empty() ? realDir : joinHostPath(realDir, name);
     return 0;
 }
 

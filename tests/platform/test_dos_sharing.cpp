@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "platform/BasicFile.h"
+#include "platform/Dos.h"
 #include "platform/DosApi.h"
 #include "platform/FileError.h"
+#include "platform/Machine.h"
 #include "tests/support/TestWorld.h"
 
 namespace {
@@ -276,6 +278,26 @@ TEST_F(DosSharingTest, ARenameLooksForOtherOpensUnlessItFollowsTheFilesOwnClose)
     release();
     EXPECT_FALSE(std::filesystem::exists(file("case2.12")));
     EXPECT_FALSE(std::filesystem::exists(file("case3.12")));
+}
+
+// Named by its host path right after its own close, the file is renamed without a look for it:
+// one that went meanwhile (removed by another program) is still reported missing.
+TEST_F(DosSharingTest, ARenameByTheHostPathRightAfterTheCloseFindsAFileGoneMeanwhile) {
+    const std::string dir = pc::machine().dos().workingDirectory();
+    for (bool goneMeanwhile : {false, true}) {
+        SCOPED_TRACE(goneMeanwhile ? "removed before the rename" : "there");
+        const std::string side = dir + "/case1.$$$";
+        uint16_t h = 0, n = 0;
+        ASSERT_EQ(dos::create(side, 0, h), 0);
+        ASSERT_EQ(dos::write(h, "new", 3, n), 0);
+        ASSERT_EQ(dos::close(h), 0);
+        if (goneMeanwhile) {
+            ASSERT_EQ(::unlink(side.c_str()), 0);
+        }
+        EXPECT_EQ(dos::rename(side, "case1.12"), goneMeanwhile ? dos::kFileNotFound : 0);
+        EXPECT_EQ(std::filesystem::exists(file("case1.12")), !goneMeanwhile);
+        std::filesystem::remove(file("case1.12"));
+    }
 }
 
 TEST_F(DosSharingTest, TheFileLayerReportsAViolationAsAFileInUse) {
