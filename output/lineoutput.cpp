@@ -60,7 +60,12 @@ void CheckCallerStillThere() {
     if (remote() && carrierPresent() == 0) carrierLost();
 }
 
-void EmitText(std::string_view text) {
+namespace {
+
+// The character walk of EmitText. With a line end, the caller's CR LF goes out with the line's
+// last run (one send instead of two, the same bytes in the same order), and the window's follows
+// once the carrier is known to be there, as NewLines(1) after the line would show it.
+void emit(std::string_view text, bool lineEnd) {
     DrawStatusLine();
     DoorState& d = door();
     const bool toCaller = remote();
@@ -117,8 +122,25 @@ void EmitText(std::string_view text) {
             }
         }
     }
-    flushRun();
+    if (lineEnd) {
+        if (!run.empty() && d.remoteOnly == 0) LocalWrite(run, 0);
+        run += "\r\n";
+        sendRemote(run);
+    } else {
+        flushRun();
+    }
     if (toCaller && carrierPresent() == 0) carrierLost();
+    if (lineEnd) LocalWrite("", 1);
+}
+
+}  // namespace
+
+void EmitText(std::string_view text) {
+    emit(text, false);
+}
+
+void EmitLine(std::string_view text) {
+    emit(text, true);
 }
 
 void Beep() {

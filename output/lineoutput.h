@@ -9,6 +9,8 @@ constexpr float KeepColor = -5;
 
 void PrintLine(std::string_view text, float beep, float lineEnds, float colour);
 void EmitText(std::string_view text);
+// A line and its end, shown as EmitText then NewLines(1) show them: a display file's line.
+void EmitLine(std::string_view text);
 // The checks every line makes, with no line: the door ends here when the caller's time is up or
 // the carrier is gone.
 void CheckCallerStillThere();

@@ -210,9 +210,14 @@ int WinWrite(int handle, std::string_view text) {
         const auto ch = static_cast<unsigned char>(text[i]);
         const std::string_view rest = text.substr(i);
         bool shown = false;
-        if (const size_t n =
-                ch == 27 ? win::AnsiSequence(*w, rest, shown) : storePlainRun(*w, rest);
-            n > 0) {
+        // A control character is acted on below; an escape may start a whole sequence.
+        size_t n = 0;
+        if (ch == 27) {
+            n = win::AnsiSequence(*w, rest, shown);
+        } else if (!win::isWindowControl(ch)) {
+            n = storePlainRun(*w, rest);
+        }
+        if (n > 0) {
             if (shown) advance(*w);
             i += n - 1;
             continue;

@@ -70,8 +70,7 @@ void ShowFile(const std::string& name, float graphicsVariant, float pagePause, f
         bool stop = false;
         std::string remoteKey;
         while (!file.atEnd() && !stop) {
-            EmitText(file.nextLine());
-            NewLines(1);
+            EmitLine(file.nextLine());
             const float waiting = remoteBytesWaiting();
             float localFlag = 0;
             std::string localKey;

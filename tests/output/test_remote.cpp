@@ -2,6 +2,7 @@
 // screen control and prompts, on the in-memory line of a remote call.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include "comm/commport.h"
@@ -32,12 +33,17 @@ class ClockedLine final : public pc::LineEndpoint {
         clock_.advanceMs(10);
     }
     bool receive(uint8_t& byte) override { return inner_->receive(byte); }
-    bool transmit(uint8_t byte) override { return inner_->transmit(byte); }
+    bool transmit(uint8_t byte) override {
+        if (onTransmit) onTransmit();
+        return inner_->transmit(byte);
+    }
     pc::ModemInputs modemInputs() const override { return inner_->modemInputs(); }
     void setModemOutputs(bool dtr, bool rts) override { inner_->setModemOutputs(dtr, rts); }
     void setLineFormat(const pc::LineFormat& f) override { inner_->setLineFormat(f); }
     void hangUp() override { inner_->hangUp(); }
     std::string name() const override { return inner_->name(); }
+
+    std::function<void()> onTransmit;  // a test's hook on every byte put on the line
 
   private:
     std::shared_ptr<pc::MemoryEndpoint> inner_;
@@ -49,7 +55,8 @@ class Remote : public OutputWorld {
     void SetUp() override {
         OutputWorld::SetUp();
         line = std::make_shared<pc::MemoryEndpoint>();
-        pcm().fitUart(0x3F8, 4, std::make_shared<ClockedLine>(line, clock()));
+        clocked = std::make_shared<ClockedLine>(line, clock());
+        pcm().fitUart(0x3F8, 4, clocked);
         lk::DoorState& d = lk::door();
         d.bbsType = "LOCAL2";
         d.commPort = 1;
@@ -76,6 +83,7 @@ class Remote : public OutputWorld {
     }
 
     std::shared_ptr<pc::MemoryEndpoint> line;
+    std::shared_ptr<ClockedLine> clocked;
 };
 
 TEST_F(Remote, ColourCodesAndPlainCharacters) {
@@ -220,6 +228,54 @@ TEST_F(Remote, MoreAnsweredByTheCallerIsRubbedOutOnBothSides) {
     EXPECT_EQ(bytes.find("\r\n"), std::string::npos);
     EXPECT_EQ(rowText(1), "");
     EXPECT_EQ(cursor(), Pos(1, 1));
+}
+
+TEST_F(Remote, ADisplayFilesLineShowsAsItsTextAndOneLineEndWould) {
+    // A line and its end go to the caller in one send: both sides must show what EmitText and
+    // NewLines(1) after it show, whatever codes, macros or window state the line meets.
+    const char* texts[] = {"plain words",
+                           "",
+                           "@X1Fblue@Xn and @@ at",
+                           "Hi @USER@",
+                           "@USER@",
+                           "\x1b[1;33m"
+                           "eighty"
+                           "\x1b[0m",
+                           "a@Xbb@Xic"};
+    for (const char* text : texts) {
+        for (int remoteOnly : {0, 1}) {
+            std::string bytes[2], screens[2];
+            Pos cursors[2];
+            for (int joined = 0; joined < 2; ++joined) {
+                lk::WinSetAttribute(1, 0x07);
+                lk::WinClear(1);
+                lk::WinLocate(1, 23, 75);  // the line wraps and scrolls the window
+                lk::door().remoteOnly = remoteOnly;
+                if (joined) {
+                    lk::EmitLine(text);
+                } else {
+                    lk::EmitText(text);
+                    lk::NewLines(1);
+                }
+                bytes[joined] = sent();
+                for (int r = 1; r <= 25; ++r) {
+                    screens[joined] += row(r);
+                    for (int c = 1; c <= 80; ++c) screens[joined] += char(attr(r, c));
+                }
+                cursors[joined] = cursor();
+            }
+            EXPECT_EQ(bytes[1], bytes[0]) << text;
+            EXPECT_TRUE(screens[1] == screens[0]) << text << " remote only " << remoteOnly;
+            EXPECT_EQ(cursors[1], cursors[0]) << text;
+        }
+    }
+    lk::door().remoteOnly = 0;
+    // The carrier gone while the line goes out: the line shows, and no line end after it.
+    clocked->onTransmit = [this] { line->setDcd(false); };
+    lk::WinClear(1);
+    EXPECT_THROW(lk::EmitLine("last words"), pc::ProcessExit);
+    EXPECT_EQ(rowText(1), "last words");
+    EXPECT_EQ(rowText(2), "Carrier Dropped...");
 }
 
 TEST_F(Remote, ALostCarrierAtTheEndOfALineShutsTheDoor) {
