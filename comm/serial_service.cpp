@@ -32,6 +32,25 @@ void sendNext(PortState& st, uint16_t thr) {
     ++st.bytesSent;
 }
 
+// THR empty: the next byte, and more while THR is empty again at once (a host line has no
+// character time) and nothing has come in; with CTS flow, CTS is looked at before each. Gives the
+// LSR read last. One copy of the loop for each flow setting, so neither tests it per byte.
+template <bool kCtsFlow>
+uint8_t sendBurst(PortState& st, uint16_t rbrThr, uint16_t lsr, uint16_t msr, uint8_t lsrNow,
+                  uint8_t msrNow) {
+    while ((lsrNow & uart::kLsrThrEmpty) && st.txCount > 0) {
+        if (kCtsFlow && !(msrNow & uart::kMsrCts)) {
+            st.stallCountdown = 1;  // CTS low: hold the output, look again next tick
+            break;
+        }
+        sendNext(st, rbrThr);
+        lsrNow = st.lastLsr = pc::inp(lsr);
+        if (lsrNow & uart::kLsrDataReady) break;
+        if (kCtsFlow) msrNow = st.lastMsr = pc::inp(msr);
+    }
+    return lsrNow;
+}
+
 }  // namespace
 
 void servicePass(int slot) {
@@ -47,20 +66,10 @@ void servicePass(int slot) {
         const uint16_t rbrThr = st.rbrThr, lsr = st.lsr, msr = st.msr;
         const bool ctsFlow = st.ctsFlow;
         for (;;) {
-            uint8_t msrNow = st.lastMsr = pc::inp(msr);
+            const uint8_t msrNow = st.lastMsr = pc::inp(msr);
             uint8_t lsrNow = st.lastLsr = pc::inp(lsr);
-            // THR empty: the next byte, and more while THR is empty again at once (a host line
-            // has no character time) and nothing has come in; CTS is looked at before each.
-            while ((lsrNow & uart::kLsrThrEmpty) && st.txCount > 0) {
-                if (ctsFlow && !(msrNow & uart::kMsrCts)) {
-                    st.stallCountdown = 1;  // CTS low: hold the output, look again next tick
-                    break;
-                }
-                sendNext(st, rbrThr);
-                lsrNow = st.lastLsr = pc::inp(lsr);
-                if (lsrNow & uart::kLsrDataReady) break;
-                if (ctsFlow) msrNow = st.lastMsr = pc::inp(msr);
-            }
+            lsrNow = ctsFlow ? sendBurst<true>(st, rbrThr, lsr, msr, lsrNow, msrNow)
+                             : sendBurst<false>(st, rbrThr, lsr, msr, lsrNow, msrNow);
             if (lsrNow & uart::kLsrDataReady) {
                 const uint8_t byte = pc::inp(rbrThr);
                 if (uint16_t(st.rxCount) < st.rxSize) {
