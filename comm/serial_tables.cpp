@@ -37,11 +37,6 @@ void initialState(PortState& st) {
     st.txLast = st.txStart + kRingSize - 1;
 }
 
-// The tables belong to one machine; a test that builds a new one starts the driver afresh.
-bool belongsToThisMachine() {
-    return theDriver.initialised && theDriver.machine == pc::machine().serialNumber();
-}
-
 void resetTables() {
     Driver& d = theDriver;
     d.initialised = false;
@@ -98,8 +93,11 @@ Driver& driver() {
     return theDriver;
 }
 
-void ensureInitialised() {
-    if (belongsToThisMachine()) return;
+bool belongsToThisMachine() {
+    return theDriver.initialised && theDriver.machine == pc::machine().serialNumber();
+}
+
+void initialiseForThisMachine() {
     resetTables();
     registerEntries();
     theDriver.initialised = true;

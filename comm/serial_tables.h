@@ -103,8 +103,14 @@ struct Driver {
 };
 
 Driver& driver();
-// First-use initialisation (also notices a fresh machine, as tests build one each).
-void ensureInitialised();
+// The tables belong to one machine; a test that builds a new one starts the driver afresh.
+bool belongsToThisMachine();
+void initialiseForThisMachine();
+// First-use initialisation (also notices a fresh machine, as tests build one each). Inline: every
+// operation starts here.
+inline void ensureInitialised() {
+    if (!belongsToThisMachine()) initialiseForThisMachine();
+}
 // The port lookup: -1, -26, -9 or -7 (when open is required), else 0 and the slot.
 StatusCode lookUp(int16_t port, bool openRequired, int& slot);
 // Rate code to divisor; false when the code is not in the rate table.

@@ -35,17 +35,20 @@ void Cpu::restoreFlags(uint16_t flags) {
 
 FarPtr Cpu::registerHandler(std::string name, InterruptHandler handler) {
     // Index 0 stays unused so that no handler ever sits at a pointer that looks like offset 0.
-    if (handlers_.empty()) handlers_.push_back(Entry{});
+    if (handlers_.empty()) {
+        handlers_.push_back(Entry{});
+        lookup_.push_back(nullptr);
+    }
     FarPtr where = pointerForIndex(handlers_.size());
     handlers_.push_back(Entry{where, std::move(name), std::move(handler)});
+    lookup_.push_back(handlers_.back().handler ? &handlers_.back().handler : nullptr);
     return where;
 }
 
 const InterruptHandler* Cpu::handlerAt(FarPtr where) const {
     size_t i = 0;
-    if (!indexForPointer(where, i) || i == 0 || i >= handlers_.size()) return nullptr;
-    const Entry& e = handlers_[i];
-    return e.handler ? &e.handler : nullptr;
+    if (!indexForPointer(where, i) || i >= lookup_.size()) return nullptr;
+    return lookup_[i];
 }
 
 std::string Cpu::nameAt(FarPtr where) const {

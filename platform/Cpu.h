@@ -7,6 +7,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace pc {
 
@@ -96,6 +97,7 @@ class Cpu {
     bool interruptsOn_ = true;
     std::array<FarPtr, 256> vectors_{};
     std::deque<Entry> handlers_;  // stable addresses: a running handler may register more
+    std::vector<const InterruptHandler*> lookup_;  // by index, null where none is registered
 };
 
 }  // namespace pc
