@@ -74,6 +74,7 @@ void emit(std::string_view text, bool lineEnd) {
     // cursor once per run, and the caller's run waits for room in the ring as a whole, so none is
     // lost to a full ring however slowly the caller reads.
     std::string run;
+    run.reserve(length + 2);  // the text and a line end, without growing on the way
     auto flushRun = [&] {
         if (run.empty()) return;
         if (d.remoteOnly == 0) LocalWrite(run, 0);
