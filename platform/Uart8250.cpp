@@ -63,10 +63,13 @@ void Uart8250::write(uint16_t port, uint8_t value) {
     // when the write overrides a CTS hold, it goes the whole way (showPlainReads decides).
     if (port == base_ && thrDirect_) {
         thr_ = value;
-        thrFull_ = !toLine(value);  // a host that cannot take it keeps THR busy
-        thrEmptyPending_ = !thrFull_;
+        const bool sent = toLine(value);  // a host that cannot take it keeps THR busy
+        thrEmptyPending_ = sent;
+        if (thrFull_ == sent) {  // THR changes from busy to empty or back: LSR shows it
+            thrFull_ = !sent;
+            lsrShown_ = lsrWithoutErrors();
+        }
         updateIrq();
-        lsrShown_ = lsrWithoutErrors();
         return;
     }
     writeRegister(port, value);

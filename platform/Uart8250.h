@@ -52,7 +52,11 @@ class Uart8250 final : public IoDevice {
     uint8_t pendingInterrupt() const;  // IIR value
     void pullReceived(bool rbrMayFill);
     // THR's byte to the line: into the line's output ring when it shows one, without a call.
-    bool toLine(uint8_t byte) { return ring_->data ? ring_->put(byte) : line_->transmit(byte); }
+    bool toLine(uint8_t byte) {
+        OutputRing& r = *ring_;
+        if (!r.data) return line_->transmit(byte);
+        return r.put(byte);
+    }
     void tryTransmit();
     void refreshModemStatus();
     void applyModemOutputs();
