@@ -93,6 +93,24 @@ TEST_F(MachineExit, HangUpWithALineInUseDropsItsCarrierInstead) {
     EXPECT_EQ(pc::inp(0x3FE) & 0x80, 0);  // MSR: no carrier
 }
 
+TEST_F(MachineExit, OnTheHostClockASignalIsSeenWithinAFewHundredAccesses) {
+    // The host's clock and lines, and the signals, are looked at every so many accesses rather
+    // than at each: a door that only polls its port still takes up a hang-up soon.
+    pc::MachineOptions options;
+    options.clock = std::make_shared<pc::HostClock>();
+    options.throwOnExit = true;
+    options.workingDirectory = dir_.string();
+    pc::installMachine(options);
+    auto line = std::make_shared<pc::MemoryEndpoint>();
+    pcm().fitUart(0x3F8, 4, line);
+    pc::outp(0x3FC, 0x0B);  // DTR, RTS, OUT2: the door has the line
+    std::raise(SIGHUP);
+    int accesses = 0;
+    while (accesses < 100000 && (pc::inp(0x3FE) & 0x80)) ++accesses;
+    EXPECT_FALSE(line->modemInputs().dcd);
+    EXPECT_LT(accesses, 1000);
+}
+
 TEST_F(MachineExit, FittingAUartAgainReplacesTheOldOne) {
     auto first = std::make_shared<pc::MemoryEndpoint>();
     auto second = std::make_shared<pc::MemoryEndpoint>();
