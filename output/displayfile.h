@@ -19,7 +19,7 @@ class DisplayFile {
     DisplayFile& operator=(const DisplayFile&) = delete;
 
     bool atEnd();
-    // The next line without its line end, valid until the next call.
+    // The next line without its line end, valid until the file is used again.
     std::string_view nextLine();
 
   private:

@@ -64,7 +64,9 @@ namespace {
 
 // The character walk of EmitText. With a line end, the caller's CR LF goes out with the line's
 // last run (one send instead of two, the same bytes in the same order), and the window's follows
-// once the carrier is known to be there, as NewLines(1) after the line would show it.
+// once the carrier is known to be there, as NewLines(1) after the line would show it. A carrier
+// lost while the line goes out no longer keeps the CR LF from the ring: there is no caller left
+// to receive it.
 void emit(std::string_view text, bool lineEnd) {
     DrawStatusLine();
     DoorState& d = door();
