@@ -152,52 +152,6 @@ TEST_F(LineSpecs, AClosedDescriptorLeavesTheUartAbsent) {
     EXPECT_NE(testing::internal::GetCapturedStderr().find("not open"), std::string::npos);
 }
 
-TEST_F(LineSpecs, ThrFillsAHostLineUntilItIsFullAndSendsNothingWithoutCarrier) {
-    // THR's byte goes into the host line's output ring: the ring's room is THR's, the bytes come
-    // out in order, and without a carrier they go nowhere while THR stays empty.
-    Fds f;
-    int sv[2];
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
-    f.add(sv[0]);
-    int far = f.add(sv[1]);
-    const int small = 4096;
-    setsockopt(sv[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
-    auto e = pc::HostEndpoint::descriptors(sv[0], sv[0]);
-    pcm().fitUart(0x3F8, 4, e);
-    const uint16_t thr = 0x3F8 + uart::kThr, lsr = 0x3F8 + uart::kLsr;
-    constexpr uint8_t kEmpty = uart::kLsrThrEmpty | uart::kLsrTransmitterEmpty;
-    std::string sent;
-    for (int i = 0; i < 1 << 20 && (pc::inp(lsr) & kEmpty) == kEmpty; ++i) {
-        const char c = char(sent.size() * 31 + (sent.size() >> 9));
-        pc::outp(thr, uint8_t(c));
-        sent += c;
-    }
-    ASSERT_LT(sent.size(), size_t(1 << 20)) << "the host filled up and THR stayed busy";
-    EXPECT_EQ(pc::inp(lsr) & kEmpty, 0);
-    std::string got;
-    char buf[65536];
-    for (int i = 0; i < 500 && got.size() < sent.size(); ++i) {
-        pcm().poll();  // THR's last byte goes once there is room
-        sync(*e);
-        pollfd p{far, POLLIN, 0};
-        if (poll(&p, 1, 10) <= 0) continue;
-        const ssize_t n = read(far, buf, sizeof buf);
-        if (n > 0) got.append(buf, size_t(n));
-    }
-    EXPECT_EQ(got, sent);
-    EXPECT_EQ(pc::inp(lsr) & kEmpty, kEmpty);
-
-    f.closeNow(far);
-    sync(*e);
-    pcm().poll();
-    ASSERT_FALSE(e->modemInputs().dcd);
-    for (int i = 0; i < 100; ++i) {
-        pc::outp(thr, 'x');
-        ASSERT_EQ(pc::inp(lsr) & kEmpty, kEmpty) << "byte " << i << " without a carrier";
-        ASSERT_EQ(e->outputRing()->waiting(), 0u) << "byte " << i << " queued for nobody";
-    }
-}
-
 TEST(HostEndpoint, ASocketCarriesBytesBothWaysAndItsEndDropsTheCarrier) {
     Fds f;
     int sv[2];
@@ -253,6 +207,46 @@ struct SmallSocketLine {
         return accepted;
     }
 };
+
+TEST_F(LineSpecs, ThrFillsAHostLineUntilItIsFullAndSendsNothingWithoutCarrier) {
+    // THR's byte goes into the host line's output ring: the ring's room is THR's, the bytes come
+    // out in order, and without a carrier they go nowhere while THR stays empty.
+    SmallSocketLine s;
+    auto& e = s.e;
+    pcm().fitUart(0x3F8, 4, e);
+    const uint16_t thr = 0x3F8 + uart::kThr, lsr = 0x3F8 + uart::kLsr;
+    constexpr uint8_t kEmpty = uart::kLsrThrEmpty | uart::kLsrTransmitterEmpty;
+    std::string sent;
+    for (int i = 0; i < 1 << 20 && (pc::inp(lsr) & kEmpty) == kEmpty; ++i) {
+        const char c = char(sent.size() * 31 + (sent.size() >> 9));
+        pc::outp(thr, uint8_t(c));
+        sent += c;
+    }
+    ASSERT_LT(sent.size(), size_t(1 << 20)) << "the host filled up and THR stayed busy";
+    EXPECT_EQ(pc::inp(lsr) & kEmpty, 0);
+    std::string got;
+    char buf[65536];
+    for (int i = 0; i < 500 && got.size() < sent.size(); ++i) {
+        pcm().poll();  // THR's last byte goes once there is room
+        sync(*e);
+        pollfd p{s.far, POLLIN, 0};
+        if (poll(&p, 1, 10) <= 0) continue;
+        const ssize_t n = read(s.far, buf, sizeof buf);
+        if (n > 0) got.append(buf, size_t(n));
+    }
+    EXPECT_EQ(got, sent);
+    EXPECT_EQ(pc::inp(lsr) & kEmpty, kEmpty);
+
+    s.f.closeNow(s.far);
+    sync(*e);
+    pcm().poll();
+    ASSERT_FALSE(e->modemInputs().dcd);
+    for (int i = 0; i < 100; ++i) {
+        pc::outp(thr, 'x');
+        ASSERT_EQ(pc::inp(lsr) & kEmpty, kEmpty) << "byte " << i << " without a carrier";
+        ASSERT_EQ(e->outputRing()->waiting(), 0u) << "byte " << i << " queued for nobody";
+    }
+}
 
 TEST(HostEndpoint, AFullHostHoldsOutputBackAndLosesNothing) {
     SmallSocketLine s;
