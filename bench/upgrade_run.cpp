@@ -77,9 +77,17 @@ std::string caseName(const char* family, int day, const std::string& ext) {
     return family + std::to_string(day) + "." + ext;
 }
 
-// A game directory with the board; every even-numbered player played today (01-15-2026, the
-// manual clock's day). On the second night the cases and the same players' copies of the day
-// before are there too.
+// The host clock's date as the run's records keep it (MM-DD-YYYY).
+std::string hostToday() {
+    const pc::CalendarDate d = pc::HostClock().today();
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d-%02d-%04d", d.month, d.day, d.year);
+    return text;
+}
+
+// A game directory with the board; every even-numbered player played today (the host clock's
+// day, as a night's run sees it). On the second night the cases and the same players' copies of
+// the day before are there too.
 fs::path makeBoard(const std::string& tag, int players, int night) {
     fs::path dir = fs::temp_directory_path() / ("gh-bench-" + tag + "-" + std::to_string(getpid()));
     fs::remove_all(dir);
@@ -94,12 +102,13 @@ fs::path makeBoard(const std::string& tag, int players, int night) {
     writeFile(dir / "open.fil", " 1 \r\n");
     writeFile(dir / "open1.ans", "Gravewood Hall\r\n");
     writeFile(dir / "Daily.fil", "news\r\n");
+    const std::string today = hostToday();
     std::string users;
     users.reserve(size_t(players) * gh::kUserRecordLength);
     for (int r = 1; r <= players; ++r) {
         gh::UserRecord rec;
         rec.setField({0, 40}, "Player " + std::to_string(r));
-        rec.setField(gh::kDayStamp, r % 2 == 0 ? "01-15-2026" : "01-14-2026");
+        rec.setField(gh::kDayStamp, r % 2 == 0 ? today : "01-01-1990");
         users += rec.bytes;
     }
     writeFile(dir / "user.mdr", users);
@@ -140,7 +149,9 @@ void UpgradeRun(benchmark::State& state) {
     for (auto _ : state) {
         callsBegin();
         pc::MachineOptions options;
-        options.clock = std::make_shared<pc::ManualClock>();
+        // The host clock, as a night's run has it: the machine looks at its lines and keys now
+        // and then, not at every call as on a test's manual clock.
+        options.clock = std::make_shared<pc::HostClock>();
         options.throwOnExit = true;
         options.workingDirectory = dir.string();
         options.commandTail = "GAME.CFG LOCAL2";

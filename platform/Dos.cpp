@@ -382,7 +382,7 @@ uint16_t dosErrorFor(int hostErrno) {
     }
 }
 
-void packDosTime(time_t t, uint16_t& date, uint16_t& time) {
+static void packDosTimeOnce(time_t t, uint16_t& date, uint16_t& time) {
     tm local{};
     localtime_r(&t, &local);
     int year = local.tm_year + 1900;
@@ -398,6 +398,23 @@ void packDosTime(time_t t, uint16_t& date, uint16_t& time) {
     }
     date = static_cast<uint16_t>(((year - 1980) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
     time = static_cast<uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
+}
+
+void packDosTime(time_t t, uint16_t& date, uint16_t& time) {
+    // A run stamps copy after copy from one source's time: the last conversion is remembered.
+    thread_local time_t lastT = 0;
+    thread_local uint16_t lastDate = 0, lastTime = 0;
+    thread_local bool known = false;
+    if (known && t == lastT) {
+        date = lastDate;
+        time = lastTime;
+        return;
+    }
+    packDosTimeOnce(t, date, time);
+    lastT = t;
+    lastDate = date;
+    lastTime = time;
+    known = true;
 }
 
 time_t unpackDosTime(uint16_t date, uint16_t time) {

@@ -129,8 +129,8 @@ std::vector<std::string> Dos::DirIndex::sortedNames(Keep keep) const {
 
 std::string lowerAscii(std::string s);
 uint16_t dosErrorFor(int hostErrno);
-// DOS packed date and time of a host time, and back (local time). The last conversion back is
-// remembered: a run stamps thousands of copies with one source's time.
+// DOS packed date and time of a host time, and back (local time). The last conversion each way
+// is remembered: a run stamps thousands of copies with one source's time.
 void packDosTime(time_t t, uint16_t& date, uint16_t& time);
 time_t unpackDosTime(uint16_t date, uint16_t time);
 // Splits "dir/name" (host path) into its directory and last part ("." for a name without a

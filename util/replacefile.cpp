@@ -14,14 +14,20 @@ namespace lk {
 
 namespace {
 
+// Where the last part of a name begins (after its last '\\', '/' or ':').
+std::size_t lastPartStart(const std::string& name) {
+    for (std::size_t i = name.size(); i > 0; --i)
+        if (name[i - 1] == '\\' || name[i - 1] == '/' || name[i - 1] == ':') return i;
+    return 0;
+}
+
 // The directory part of a name with its separator ("NODE\" of "NODE\DOOR.SYS"); empty for none.
 std::string directoryPart(const std::string& name) {
-    const std::size_t end = name.find_last_of("\\/:");
-    return end == std::string::npos ? std::string() : name.substr(0, end + 1);
+    return name.substr(0, lastPartStart(name));
 }
 
 std::string lastPart(const std::string& name) {
-    return name.substr(directoryPart(name).size());
+    return name.substr(lastPartStart(name));
 }
 
 // The replacements under way on this machine: a process that ends while one is open leaves no
@@ -52,7 +58,7 @@ void forget(ReplacementFile* file) {
 }  // namespace
 
 std::string sideFileName(const std::string& path) {
-    const std::size_t nameStart = path.find_last_of("\\/:") + 1;  // npos + 1 is 0
+    const std::size_t nameStart = lastPartStart(path);
     const std::size_t dot = path.find('.', nameStart);
     if (dot == std::string::npos || dot + 1 == path.size()) {
         return path.substr(0, dot) + ".$$$";
