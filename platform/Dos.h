@@ -231,6 +231,8 @@ class Dos {
     std::vector<uint8_t> ioBuffer_;          // the host side of a read or write
     std::unique_ptr<uint8_t[]> spareAhead_;  // a closed handle's read-ahead block, for the next
     uint64_t callSerial_ = 1;  // counts int 21h calls: what one call learnt, the next must check
+    std::string knewNone_;     // the name indexKnowsNone() last found in no spelling, and when
+    uint64_t knewNoneInCall_ = 0;
     std::string closedAlone_;  // closedAloneJustNow()
     uint64_t closedAloneInCall_ = 0;
     struct timespec closedAloneAt_ {};

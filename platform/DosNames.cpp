@@ -173,6 +173,7 @@ Dos::DirChange Dos::beforeChange(const std::string& hostPath) {
 }
 
 void Dos::afterChange(const DirChange& change, bool added) {
+    knewNoneInCall_ = 0;  // what indexKnowsNone() found may be changed now
     auto it = dirIndexes_.find(change.dir);
     if (it == dirIndexes_.end()) return;
     if (!change.fresh) {
@@ -287,11 +288,19 @@ uint16_t Dos::resolve(const std::string& dosName, std::string& hostPath, bool& e
 // whose target does not exist yet stands for that target), the directory made absolute with its
 // own links resolved. 0 or a DOS error.
 bool Dos::indexKnowsNone(const std::string& hostPath) {
+    // Asked twice in one call (60h resolves the name, then looks for links): answered once.
+    if (knewNoneInCall_ == callSerial_ && knewNone_ == hostPath) return true;
     std::string_view dir, name;
     splitHostPath(hostPath, dir, name);
     auto it = dirIndexes_.find(dir);
-    return it != dirIndexes_.end() && !it->second->racy && indexCurrent(*it->second, it->first) &&
-           !it->second->find(lowerAscii(std::string(name)));
+    const bool none = it != dirIndexes_.end() && !it->second->racy &&
+                      indexCurrent(*it->second, it->first) &&
+                      !it->second->find(lowerAscii(std::string(name)));
+    if (none) {
+        knewNone_ = hostPath;
+        knewNoneInCall_ = callSerial_;
+    }
+    return none;
 }
 
 uint16_t Dos::followLinks(std::string path, std::string& target, bool noLinkThere) const {
