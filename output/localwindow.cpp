@@ -50,9 +50,8 @@ void settleVideoFacts(win::VideoFacts& v) {
 void breakLine(LocalWindow& w) {
     const int row = w.cursorRow;
     const int stored = w.cursorCol - 1;  // column of the character just stored
-    const uint8_t storedChar = *win::cellAt(w, win::addressOf(w, row, stored));
     int space = -1;
-    if (w.wordWrap == 1 && storedChar != ' ') {
+    if (w.wordWrap == 1 && *win::cellAt(w, win::addressOf(w, row, stored)) != ' ') {
         const int lowest = std::max<int>(w.left, stored - (w.right - w.left));
         for (int c = stored - 1; c >= lowest; --c) {
             if (*win::cellAt(w, win::addressOf(w, row, c)) == ' ') {
@@ -314,6 +313,10 @@ void SetLocalColor(float fg, float bg) {
 }
 
 void LocalWrite(std::string_view text, float lineEnd) {
+    if (rounded(lineEnd) == 1 && text.empty()) {
+        WinWrite(door().activeWindow, "\r\n");
+        return;
+    }
     if (rounded(lineEnd) == 1) {
         std::string line(text);
         line += "\r\n";
