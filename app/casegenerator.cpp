@@ -1,6 +1,7 @@
 #include "app/casegenerator.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -197,16 +198,18 @@ void deleteMatching(const std::string& pattern, const std::string& last) {
     // The players' copies first, then the day's files, the marker last: a run stopped halfway
     // still finds the marker, and the next run deletes the rest instead of keeping yesterday's
     // copies for good; no copy is ever left without the day file it was made from.
+    // Each name ranked once, in the order found within its rank.
     auto rank = [&](const std::string& n) {
         if (lk::sameDosName(n, last)) return 2;
         const size_t dot = n.find('.');
         return dot != std::string::npos && lk::sameDosName(n.substr(dot), ".mas") ? 1 : 0;
     };
-    std::stable_sort(names.begin(), names.end(),
-                     [&](const std::string& a, const std::string& b) { return rank(a) < rank(b); });
-    for (const std::string& name : names)
-        if (uint16_t err = pc::dos::remove(name); err != 0 && err != pc::dos::kFileNotFound)
-            throw pc::FileError(lk::dosErrorMessage(err), name);
+    std::array<std::vector<std::string>, 3> ranked;
+    for (std::string& name : names) ranked[rank(name)].push_back(std::move(name));
+    for (const std::vector<std::string>& group : ranked)
+        for (const std::string& name : group)
+            if (uint16_t err = pc::dos::remove(name); err != 0 && err != pc::dos::kFileNotFound)
+                throw pc::FileError(lk::dosErrorMessage(err), name);
 }
 
 void GenerateCases(float casesPerDay, lk::RandomSource& random) {
