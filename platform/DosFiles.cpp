@@ -716,7 +716,7 @@ void Dos::fileAttributes(Regs& r) {
 }
 
 uint8_t Dos::attributesOf(const std::string& path, const struct stat& st) {
-    std::string dir, name;
+    std::string_view dir, name;
     splitHostPath(path, dir, name);
     uint8_t a = 0;
     if (S_ISDIR(st.st_mode))
