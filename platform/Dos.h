@@ -26,7 +26,11 @@
 //  - Handles go up to 299 (the program's 255 file numbers fit); the standard devices 0-4 read
 //    nothing and take what is written to them.
 //  - Only regular files open (3Ch, 3Dh, 5Bh, 6Ch): a FIFO, a socket or a device such as
-//    /dev/zero gives error 26 at once, never waiting for a FIFO's writer.
+//    /dev/zero gives error 26 at once, never waiting for a FIFO's writer. An open for reading
+//    of a name spelt as it is in the working directory (or beneath it) opens the name before
+//    it looks at it (one name lookup fewer): a FIFO or device node there is opened without
+//    waiting and closed again before the open is refused. A symbolic link there, and any name
+//    outside the working directory, is looked at first and never opened unless it is a file.
 //  - 60h (TRUENAME) gives the host's absolute name, every symbolic link followed (the last part
 //    too, even when its target does not exist yet); the other calls take that name as it is.
 //  - 68h (commit) puts the file's data on the disk (fsync).
@@ -180,8 +184,12 @@ class Dos {
     // Name resolution and the directory indexes behind it. `found`, when given, receives the
     // stat of an existing name, `linkFound` its lstat. `likelyNew`: a name about to be made (a
     // create, a rename's new name), looked up in the directory's index first.
+    // `openedToRead`, when given, receives a descriptor open for reading on the found file when
+    // the name as given lay in the working directory and was a file there (its stat in
+    // `found` is the descriptor's), else -1.
     uint16_t resolve(const std::string& dosName, std::string& hostPath, bool& exists,
-                     struct stat* found, bool likelyNew = false, struct stat* linkFound = nullptr);
+                     struct stat* found, bool likelyNew = false, struct stat* linkFound = nullptr,
+                     int* openedToRead = nullptr);
     DirIndex& indexFor(const std::string& dir, bool forceRebuild = false);
     // Whether an index still tells the directory as it is (stats the directory unless this very
     // call already did).

@@ -145,15 +145,15 @@ bool enterSharingCheck(int fd) {
     return false;
 }
 
-int openHost(AtPath path, int flags, mode_t mode = 0) {
+}  // namespace
+
+int openHost(AtPath path, int flags, mode_t mode) {
     int fd;
     do {
         fd = ::openat(path.dirFd, path.name, flags | O_CLOEXEC | O_NOCTTY, mode);
     } while (fd < 0 && errno == EINTR);
     return fd;
 }
-
-}  // namespace
 
 Dos::CompatGroup::~CompatGroup() {
     if (lockFd >= 0) ::close(lockFd);
@@ -234,7 +234,12 @@ uint16_t Dos::openPath(const std::string& dosName, uint8_t mode, int action, uin
     bool exists = false;
     struct stat st {};
     const bool likelyNew = (action & 0xF0) != 0 && (action & 0x0F) != 1;  // create or replace
-    if (uint16_t err = resolve(dosName, path, exists, &st, likelyNew)) return err;
+    // A file only read is opened as it is resolved: its stat is the descriptor's.
+    int readFd = -1;
+    const bool onlyReads = action == 0x01 && !canWrite;
+    if (uint16_t err =
+            resolve(dosName, path, exists, &st, likelyNew, nullptr, onlyReads ? &readFd : nullptr))
+        return err;
     bool statCurrent = exists;  // st is the resolved file's, taken a moment ago
 
     auto file = std::make_unique<OpenFile>();
@@ -247,6 +252,7 @@ uint16_t Dos::openPath(const std::string& dosName, uint8_t mode, int action, uin
         int hostErrno = 0;
         if (injected(hostErrno)) {
             // as if the host call had failed
+            if (readFd >= 0) ::close(std::exchange(readFd, -1));
         } else if (exists) {
             if (!statCurrent && statAt(path, st) != 0) {
                 if (errno == ENOENT) {
@@ -267,7 +273,9 @@ uint16_t Dos::openPath(const std::string& dosName, uint8_t mode, int action, uin
                 // Read access where the host allows it, so the descriptor can hold its locks.
                 // Non-blocking, so a regular file swapped for a FIFO since the stat never holds
                 // the open (a regular file ignores the flag).
-                int fd = openHost(at(path), (writes ? O_RDWR : O_RDONLY) | O_NONBLOCK);
+                int fd = readFd >= 0
+                             ? std::exchange(readFd, -1)
+                             : openHost(at(path), (writes ? O_RDWR : O_RDONLY) | O_NONBLOCK);
                 if (fd < 0 && errno == EACCES && writes)
                     fd = openHost(at(path), O_WRONLY | O_NONBLOCK);
                 if (fd >= 0) {

@@ -29,6 +29,9 @@ struct AtPath {
     const char* name;
 };
 
+// openat with O_CLOEXEC and O_NOCTTY, tried again when a signal cut it short.
+int openHost(AtPath path, int flags, mode_t mode = 0);
+
 // An entry a pattern matched: its host path and what lstat told of it.
 struct FoundEntry {
     std::string path;

@@ -193,8 +193,10 @@ void Dos::afterChange(const DirChange& change, bool added) {
 }
 
 uint16_t Dos::resolve(const std::string& dosName, std::string& hostPath, bool& exists,
-                      struct stat* found, bool likelyNew, struct stat* linkFound) {
+                      struct stat* found, bool likelyNew, struct stat* linkFound,
+                      int* openedToRead) {
     exists = false;
+    if (openedToRead) *openedToRead = -1;
     size_t first = dosName.find_first_not_of(' ');
     if (first == std::string::npos) return kFileNotFound;
     std::string name = dosName.substr(first, dosName.find_last_not_of(' ') - first + 1);
@@ -236,11 +238,30 @@ uint16_t Dos::resolve(const std::string& dosName, std::string& hostPath, bool& e
         return 0;
     }
     struct stat st {};
+    bool directMissing = false;
+    // A file to be read, in the working directory: opened first and its descriptor stat'ed, one
+    // lookup of the name fewer than a stat and an open. Not through a link (which is looked at
+    // first, as are names elsewhere, such as the host's devices): a FIFO or device node there is
+    // opened without waiting and closed again, and the stat below tells what it is.
+    if (const AtPath p = at(direct); openedToRead && !linkFound && p.dirFd != AT_FDCWD) {
+        const int fd = openHost(p, O_RDONLY | O_NONBLOCK | O_NOFOLLOW);
+        if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+            hostPath = std::move(direct);
+            exists = true;
+            if (found) *found = st;
+            *openedToRead = fd;
+            return 0;
+        }
+        directMissing = fd < 0 && errno == ENOENT;
+        if (fd >= 0) ::close(fd);
+    }
     // With `linkFound` asked for, an lstat first: for anything but a link it is the stat too.
-    if (linkFound
-            ? statAt(direct, *linkFound, false) == 0 &&
-                  (S_ISLNK(linkFound->st_mode) ? statAt(direct, st) == 0 : (st = *linkFound, true))
-            : statAt(direct, st) == 0) {
+    if (directMissing) {
+        // not there as given: looked for in other spellings below
+    } else if (linkFound ? statAt(direct, *linkFound, false) == 0 &&
+                               (S_ISLNK(linkFound->st_mode) ? statAt(direct, st) == 0
+                                                            : (st = *linkFound, true))
+                         : statAt(direct, st) == 0) {
         hostPath = std::move(direct);
         exists = true;
         if (found) *found = st;

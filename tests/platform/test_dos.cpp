@@ -658,11 +658,17 @@ namespace {
 
 TEST_F(DosTest, OnlyRegularFilesOpenAndAFifoNeverWaitsForItsWriter) {
     ASSERT_EQ(::mkfifo(file("DOOR.SYS").c_str(), 0644), 0);
+    std::filesystem::create_directory(file("NODE1"));
+    std::filesystem::create_symlink("DOOR.SYS", file("LINK.SYS"));
     uint16_t h = 0;
-    for (uint8_t mode : {dos::kReadOnly, dos::kWriteOnly, dos::kReadWrite}) {
-        SCOPED_TRACE(int(mode));
-        EXPECT_EQ(dos::open("door.sys", mode, h), dos::kNotDiskFile);
-    }
+    // Spelt as on the disk, a name only read is opened before it is looked at; in another
+    // spelling or through a link it is looked at first.
+    for (const char* name : {"door.sys", "DOOR.SYS", "LINK.SYS", "NODE1/../DOOR.SYS"})
+        for (uint8_t mode : {dos::kReadOnly, dos::kWriteOnly, dos::kReadWrite}) {
+            SCOPED_TRACE(std::string(name) + " " + std::to_string(mode));
+            EXPECT_EQ(dos::open(name, mode, h), dos::kNotDiskFile);
+        }
+    EXPECT_EQ(dos::open("NODE1", dos::kReadOnly, h), dos::kAccessDenied);
     EXPECT_EQ(dos::openOrCreate("DOOR.SYS", dos::kReadOnly, 0, dos::kIfExistsOpen, h),
               dos::kNotDiskFile);
     EXPECT_EQ(dos::create("DOOR.SYS", 0, h), dos::kNotDiskFile);
