@@ -177,8 +177,10 @@ class Dos {
     // stat and lstat of a host path through at().
     int statAt(const std::string& hostPath, struct stat& st, bool followLinks = true) const;
 
-    // Deletes a file; `linkStat`, when given, is its lstat taken a moment ago.
-    uint16_t removeHostFile(const std::string& hostPath, const struct stat* linkStat = nullptr);
+    // Deletes a file; `linkStat`, when given, is its lstat taken a moment ago; `openFd`, when not
+    // -1, a descriptor open on the file that tells whether another open has it (closed here).
+    uint16_t removeHostFile(const std::string& hostPath, const struct stat* linkStat = nullptr,
+                            int openFd = -1);
     static uint8_t attributesOf(const std::string& hostPath, const struct stat& st);
 
     // Name resolution and the directory indexes behind it. `found`, when given, receives the
@@ -186,7 +188,7 @@ class Dos {
     // create, a rename's new name), looked up in the directory's index first.
     // `openedToRead`, when given, receives a descriptor open for reading on the found file when
     // the name as given lay in the working directory and was a file there (its stat in
-    // `found` is the descriptor's), else -1.
+    // `found` and `linkFound` is the descriptor's), else -1.
     uint16_t resolve(const std::string& dosName, std::string& hostPath, bool& exists,
                      struct stat* found, bool likelyNew = false, struct stat* linkFound = nullptr,
                      int* openedToRead = nullptr);

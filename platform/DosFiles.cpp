@@ -599,24 +599,31 @@ void Dos::deleteFile(Regs& r) {
         std::string path;
         bool exists = false;
         struct stat linkStat {};
-        if (uint16_t err = resolve(name, path, exists, nullptr, false, &linkStat))
+        // A file there as named is opened as it is found: its descriptor tells whether another
+        // open has it, one lookup of its name fewer.
+        int fd = -1;
+        if (uint16_t err = resolve(name, path, exists, nullptr, false, &linkStat, &fd))
             return lastError_ = err, r.fail(err);
         if (!exists) return lastError_ = kFileNotFound, r.fail(kFileNotFound);
-        firstError = removeHostFile(path, &linkStat);
+        firstError = removeHostFile(path, &linkStat, fd);
     }
     if (firstError) return lastError_ = firstError, r.fail(firstError);
     r.succeed();
 }
 
-uint16_t Dos::removeHostFile(const std::string& path, const struct stat* linkStat) {
+uint16_t Dos::removeHostFile(const std::string& path, const struct stat* linkStat, int openFd) {
     struct stat st {};
     if (linkStat)
         st = *linkStat;
     else if (statAt(path, st, false) != 0)
         return kFileNotFound;
-    if (S_ISDIR(st.st_mode)) return kAccessDenied;
-    if (!(st.st_mode & S_IWUSR) && !S_ISLNK(st.st_mode)) return kAccessDenied;  // read-only
-    if (!closedAloneJustNow(path) && anyoneHasOpen(path)) return kSharingViolation;
+    const bool readOnly = !(st.st_mode & S_IWUSR) && !S_ISLNK(st.st_mode);
+    const bool tested = !S_ISDIR(st.st_mode) && !readOnly && !closedAloneJustNow(path);
+    const bool openElsewhere =
+        tested && (openFd >= 0 ? heldByAnother(openFd, 0, 4) : anyoneHasOpen(path));
+    if (openFd >= 0) ::close(openFd);
+    if (S_ISDIR(st.st_mode) || readOnly) return kAccessDenied;
+    if (openElsewhere) return kSharingViolation;
     DirChange change = beforeChange(path);
     for (int attempt = 0;; ++attempt) {
         int hostErrno = 0;

@@ -243,12 +243,13 @@ uint16_t Dos::resolve(const std::string& dosName, std::string& hostPath, bool& e
     // lookup of the name fewer than a stat and an open. Not through a link (which is looked at
     // first, as are names elsewhere, such as the host's devices): a FIFO or device node there is
     // opened without waiting and closed again, and the stat below tells what it is.
-    if (const AtPath p = at(direct); openedToRead && !linkFound && p.dirFd != AT_FDCWD) {
+    if (const AtPath p = at(direct); openedToRead && p.dirFd != AT_FDCWD) {
         const int fd = openHost(p, O_RDONLY | O_NONBLOCK | O_NOFOLLOW);
         if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
             hostPath = std::move(direct);
             exists = true;
             if (found) *found = st;
+            if (linkFound) *linkFound = st;  // no link: its lstat is its stat
             *openedToRead = fd;
             return 0;
         }

@@ -242,7 +242,9 @@ TEST_F(DosSharingTest, AnotherNodesOpenFileCannotBeReplacedOrDeleted) {
     hold("case1.mas", dos::kReadOnly | dos::kDenyWrite);
     uint16_t h = 0;
     EXPECT_EQ(dos::create("case1.mas", 0, h), dos::kSharingViolation);
-    EXPECT_EQ(dos::remove("case*.mas"), dos::kSharingViolation);
+    // By a pattern, by the name as it is (opened as it is found) and in another spelling.
+    for (const char* name : {"case*.mas", "case1.mas", "CASE1.MAS"})
+        EXPECT_EQ(dos::remove(name), dos::kSharingViolation) << name;
     EXPECT_EQ(dos::rename("case1.new", "case1.mas"), dos::kSharingViolation);
     EXPECT_EQ(get("case1.mas"), "1");  // not emptied by the refused create
     release();
