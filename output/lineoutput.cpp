@@ -77,10 +77,12 @@ void emit(std::string_view text, bool lineEnd) {
     // lost to a full ring however slowly the caller reads.
     std::string run;
     run.reserve(length + 2);  // the text and a line end, without growing on the way
-    auto flushRun = [&] {
-        if (run.empty()) return;
-        if (d.remoteOnly == 0) LocalWrite(run, 0);
-        if (toCaller) sendRemote(run);
+    // The run so far to the window and the caller; with the line end, the caller's CR LF rides
+    // along in the same send.
+    auto flushRun = [&](bool withLineEnd) {
+        if (!run.empty() && d.remoteOnly == 0) LocalWrite(run, 0);
+        if (withLineEnd) run += "\r\n";
+        if (toCaller && !run.empty()) sendRemote(run);
         run.clear();
     };
     size_t i = 0;
@@ -90,7 +92,7 @@ void emit(std::string_view text, bool lineEnd) {
         run.append(text.substr(i, plainEnd - i));
         i = plainEnd;
         if (i >= length) break;
-        flushRun();
+        flushRun(false);
         const char next = i + 1 < length ? text[i + 1] : '\0';
         if (next == 'X') {
             const char third = i + 2 < length ? text[i + 2] : '\0';
@@ -125,13 +127,7 @@ void emit(std::string_view text, bool lineEnd) {
             }
         }
     }
-    if (lineEnd) {
-        if (!run.empty() && d.remoteOnly == 0) LocalWrite(run, 0);
-        run += "\r\n";
-        sendRemote(run);
-    } else {
-        flushRun();
-    }
+    flushRun(lineEnd);
     if (toCaller && carrierPresent() == 0) carrierLost();
     if (lineEnd) LocalWrite("", 1);
 }
