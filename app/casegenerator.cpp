@@ -190,22 +190,20 @@ CaseRecord GenerateCase(Layout& layout, lk::RandomSource& random) {
 }
 
 void deleteMatching(const std::string& pattern, const std::string& last) {
-    std::vector<std::string> names;
-    pc::dos::FindData found;
-    for (uint16_t err = pc::dos::findFirst(pattern, 0, found); err == 0;
-         err = pc::dos::findNext(found))
-        names.push_back(found.name);
     // The players' copies first, then the day's files, the marker last: a run stopped halfway
     // still finds the marker, and the next run deletes the rest instead of keeping yesterday's
     // copies for good; no copy is ever left without the day file it was made from.
-    // Each name ranked once, in the order found within its rank.
+    // Each name ranked once as it is found, in the order found within its rank.
     auto rank = [&](const std::string& n) {
         if (lk::sameDosName(n, last)) return 2;
         const size_t dot = n.find('.');
         return dot != std::string::npos && lk::sameDosName(n.substr(dot), ".mas") ? 1 : 0;
     };
     std::array<std::vector<std::string>, 3> ranked;
-    for (std::string& name : names) ranked[rank(name)].push_back(std::move(name));
+    pc::dos::FindData found;
+    for (uint16_t err = pc::dos::findFirst(pattern, 0, found); err == 0;
+         err = pc::dos::findNext(found))
+        ranked[rank(found.name)].push_back(found.name);
     for (const std::vector<std::string>& group : ranked)
         for (const std::string& name : group)
             if (uint16_t err = pc::dos::remove(name); err != 0 && err != pc::dos::kFileNotFound)

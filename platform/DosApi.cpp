@@ -96,7 +96,7 @@ uint16_t search(uint16_t ax, const std::string* pattern, uint8_t attributes, Fin
     r.ds = t.seg();
     r.dx = Dos::kNameOffset;
     uint16_t err = call(r);
-    if (!err) found = dosrecords::readDta(machine().memory(), t.seg(), Dos::kDtaOffset);
+    if (!err) dosrecords::readDta(machine().memory(), t.seg(), Dos::kDtaOffset, found);
 
     r = Regs{};
     r.ax = 0x1A00;

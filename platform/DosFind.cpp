@@ -145,25 +145,34 @@ uint16_t Dos::matchPattern(const std::string& pattern, uint8_t attributes,
 }
 
 bool Dos::fillDta(uint32_t id, Search& s, uint32_t position) {
+    dosrecords::SearchState state;
     for (;; ++position) {
-        dos::FindData entry;
         if (s.label && position == 0) {
-            entry.name = volumeLabel_;
-            entry.attributes = kAttrVolume;
-        } else {
-            size_t i = position - (s.label ? 1 : 0);
-            if (i >= s.names.size()) return false;
-            std::string path = joinHostPath(s.dir, s.names[i]);
-            struct stat st {};
-            if (statAt(path, st) != 0) continue;  // gone since the search began
-            entry.attributes = attributesOf(path, st);
-            if (!wanted(entry.attributes, s.attributes)) continue;
-            packDosTime(st.st_mtime, entry.date, entry.time);
-            entry.size = st.st_size > 0xFFFFFFFF ? 0xFFFFFFFF : static_cast<uint32_t>(st.st_size);
-            entry.name = s.names[i];
+            dosrecords::setSearchState(state, id, position + 1);
+            dosrecords::writeDta(machine_.memory(), dta_.segment, dta_.offset,
+                                 {state, kAttrVolume, 0, 0, 0, volumeLabel_});
+            return true;
         }
-        dosrecords::setSearchState(entry, id, position + 1);
-        dosrecords::writeDta(machine_.memory(), dta_.segment, dta_.offset, entry);
+        size_t i = position - (s.label ? 1 : 0);
+        if (i >= s.names.size()) return false;
+        const std::string& name = s.names[i];
+        // The entry's host path made in the search's own buffer: "dir/" stays, the name changes.
+        if (s.path.empty())
+            s.path = joinHostPath(s.dir, "");
+        else
+            s.path.erase(s.path.rfind('/') + 1);
+        s.path += name;
+        struct stat st {};
+        if (statAt(s.path, st) != 0) continue;  // gone since the search began
+        const uint8_t attributes = attributesOf(s.path, st);
+        if (!wanted(attributes, s.attributes)) continue;
+        uint16_t date = 0, time = 0;
+        packDosTime(st.st_mtime, date, time);
+        const uint32_t size =
+            st.st_size > 0xFFFFFFFF ? 0xFFFFFFFF : static_cast<uint32_t>(st.st_size);
+        dosrecords::setSearchState(state, id, position + 1);
+        dosrecords::writeDta(machine_.memory(), dta_.segment, dta_.offset,
+                             {state, attributes, time, date, size, name});
         return true;
     }
 }
@@ -187,8 +196,7 @@ void Dos::findFirst(Regs& r) {
 
 void Dos::findNext(Regs& r) {
     uint32_t id = 0, position = 0;
-    dosrecords::searchState(dosrecords::readDta(machine_.memory(), dta_.segment, dta_.offset), id,
-                            position);
+    dosrecords::searchState(machine_.memory(), dta_.segment, dta_.offset, id, position);
     auto it = searches_.find(id);
     if (it == searches_.end() || !fillDta(id, *it->second, position)) {
         if (it != searches_.end()) searches_.erase(it);

@@ -86,6 +86,7 @@ struct Dos::OpenFile {
 struct Dos::Search {
     std::string dir;                 // host directory searched
     std::vector<std::string> names;  // matching names, in order
+    std::string path;                // the latest entry's host path
     uint8_t attributes = 0;
     bool label = false;  // the volume label comes first
 };

@@ -26,11 +26,11 @@ uint16_t word(const uint8_t* p) {
 
 }  // namespace
 
-void setSearchState(dos::FindData& entry, uint32_t searchId, uint32_t nextPosition) {
-    std::memset(entry.reserved, 0, sizeof entry.reserved);
-    entry.reserved[0] = 3;  // drive C:, counted from A: = 1
-    std::memcpy(entry.reserved + 1, &searchId, 4);
-    std::memcpy(entry.reserved + 5, &nextPosition, 4);
+void setSearchState(SearchState& state, uint32_t searchId, uint32_t nextPosition) {
+    std::memset(state, 0, sizeof state);
+    state[0] = 3;  // drive C:, counted from A: = 1
+    std::memcpy(state + 1, &searchId, 4);
+    std::memcpy(state + 5, &nextPosition, 4);
 }
 
 void searchState(const dos::FindData& entry, uint32_t& searchId, uint32_t& nextPosition) {
@@ -38,24 +38,43 @@ void searchState(const dos::FindData& entry, uint32_t& searchId, uint32_t& nextP
     std::memcpy(&nextPosition, entry.reserved + 5, 4);
 }
 
-void writeDta(Memory& memory, uint16_t seg, uint16_t off, const dos::FindData& entry) {
-    uint8_t dta[kDtaSize] = {};
-    std::memcpy(dta, entry.reserved, sizeof entry.reserved);
+void searchState(const Memory& memory, uint16_t seg, uint16_t off, uint32_t& searchId,
+                 uint32_t& nextPosition) {
+    uint8_t state[9];
+    get(memory, Memory::linear(seg, off), state, sizeof state);
+    std::memcpy(&searchId, state + 1, 4);
+    std::memcpy(&nextPosition, state + 5, 4);
+}
+
+// Both work in place in emulated memory, and through a copy only where the record runs past
+// the end of the first megabyte.
+void writeDta(Memory& memory, uint16_t seg, uint16_t off, const DtaEntry& entry) {
+    const size_t n = std::min(entry.name.size(), kLongestFoundName);
+    const size_t length = 0x1E + n + 1;
+    const uint32_t at = Memory::linear(seg, off);
+    uint8_t copy[kDtaSize];
+    const bool inPlace = at + length <= 0x100000;
+    uint8_t* dta = inPlace ? memory.at(seg, off) : copy;
+    std::memcpy(dta, entry.state, kSearchStateSize);
     dta[0x15] = entry.attributes;
     dta[0x16] = entry.time & 0xFF;
     dta[0x17] = entry.time >> 8;
     dta[0x18] = entry.date & 0xFF;
     dta[0x19] = entry.date >> 8;
     std::memcpy(dta + 0x1A, &entry.size, 4);
-    const size_t n = std::min(entry.name.size(), kLongestFoundName);
     std::memcpy(dta + 0x1E, entry.name.data(), n);
-    put(memory, Memory::linear(seg, off), dta, 0x1E + n + 1);
+    dta[0x1E + n] = 0;
+    if (!inPlace) put(memory, at, copy, length);
 }
 
-dos::FindData readDta(const Memory& memory, uint16_t seg, uint16_t off) {
-    uint8_t dta[kDtaSize] = {};
-    get(memory, Memory::linear(seg, off), dta, kDtaSize - 1);
-    dos::FindData entry;
+void readDta(const Memory& memory, uint16_t seg, uint16_t off, dos::FindData& entry) {
+    const uint32_t at = Memory::linear(seg, off);
+    uint8_t copy[kDtaSize];
+    const uint8_t* dta = memory.at(seg, off);
+    if (at + kDtaSize - 1 > 0x100000) {
+        get(memory, at, copy, kDtaSize - 1);
+        dta = copy;
+    }
     std::memcpy(entry.reserved, dta, sizeof entry.reserved);
     entry.attributes = dta[0x15];
     entry.time = word(dta + 0x16);
@@ -63,7 +82,6 @@ dos::FindData readDta(const Memory& memory, uint16_t seg, uint16_t off) {
     std::memcpy(&entry.size, dta + 0x1A, 4);
     const char* name = reinterpret_cast<const char*>(dta + 0x1E);
     entry.name.assign(name, strnlen(name, kLongestFoundName));
-    return entry;
 }
 
 void writeExecBlock(Memory& memory, uint16_t seg, uint16_t off, const std::string& tail) {

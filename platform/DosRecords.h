@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/DosApi.h"
 
@@ -19,11 +20,38 @@ constexpr size_t kDtaSize = 0x80;
 constexpr size_t kLongestFoundName = kDtaSize - 0x1E - 1;
 
 // The search state DOS keeps in the DTA's first 21 bytes: which search, and where it stands.
-void setSearchState(dos::FindData& entry, uint32_t searchId, uint32_t nextPosition);
+constexpr size_t kSearchStateSize = sizeof dos::FindData::reserved;
+using SearchState = uint8_t[kSearchStateSize];
+void setSearchState(SearchState& state, uint32_t searchId, uint32_t nextPosition);
+inline void setSearchState(dos::FindData& entry, uint32_t searchId, uint32_t nextPosition) {
+    setSearchState(entry.reserved, searchId, nextPosition);
+}
 void searchState(const dos::FindData& entry, uint32_t& searchId, uint32_t& nextPosition);
+// The same, read from the DTA at seg:off.
+void searchState(const Memory& memory, uint16_t seg, uint16_t off, uint32_t& searchId,
+                 uint32_t& nextPosition);
 
-void writeDta(Memory& memory, uint16_t seg, uint16_t off, const dos::FindData& entry);
-dos::FindData readDta(const Memory& memory, uint16_t seg, uint16_t off);
+// What a search writes into the DTA, the name not copied first.
+struct DtaEntry {
+    const SearchState& state;
+    uint8_t attributes;
+    uint16_t time, date;
+    uint32_t size;
+    std::string_view name;
+};
+void writeDta(Memory& memory, uint16_t seg, uint16_t off, const DtaEntry& entry);
+inline void writeDta(Memory& memory, uint16_t seg, uint16_t off, const dos::FindData& entry) {
+    writeDta(
+        memory, seg, off,
+        DtaEntry{entry.reserved, entry.attributes, entry.time, entry.date, entry.size, entry.name});
+}
+// Into `entry`, whose name keeps its room.
+void readDta(const Memory& memory, uint16_t seg, uint16_t off, dos::FindData& entry);
+inline dos::FindData readDta(const Memory& memory, uint16_t seg, uint16_t off) {
+    dos::FindData entry;
+    readDta(memory, seg, off, entry);
+    return entry;
+}
 
 // The longest tail the count byte and our transfer slot hold.
 constexpr size_t kLongestTail = 0xEE;
