@@ -33,6 +33,10 @@
 //    outside the working directory, is looked at first and never opened unless it is a file.
 //  - 60h (TRUENAME) gives the host's absolute name, every symbolic link followed (the last part
 //    too, even when its target does not exist yet); the other calls take that name as it is.
+//  - A delete or rename refuses a file another open has (32), as SHARE does. Another process's
+//    opens are looked for on the file only where that process has said, on the directory, that
+//    it has files open there (DirPresence.h); a file with another name in a second directory (a
+//    hard link) opened there by another process is not seen from this one.
 //  - 68h (commit) puts the file's data on the disk (fsync).
 //  - The shell a 4B00h runs gets the sysop's terminal, never the caller's line (see DosExec.cpp).
 #include <cstdint>
@@ -45,6 +49,7 @@
 #include <vector>
 
 #include "platform/Cpu.h"
+#include "platform/DirPresence.h"
 
 struct stat;
 
@@ -151,7 +156,15 @@ class Dos {
     // Sharing (DosFiles.cpp): takes the `wanted` locks on fd, which holds `held` already (a
     // compatibility group's), retrying a conflict as 440Bh set it; 0 or 32.
     uint16_t acquireWithRetry(int fd, const SharingLocks& wanted, const SharingLocks& held);
-    bool anyoneHasOpen(const std::string& hostPath);
+    // Whether another open (of this process or another) has the file at hostPath; `linkStat`,
+    // when given, is its lstat taken a moment ago.
+    bool anyoneHasOpen(const std::string& hostPath, const struct stat* linkStat = nullptr);
+    // Whether one of this process's handles is open on the file `st` describes.
+    bool ownHandleOn(const struct stat& st);
+    // Says on the directory of an opened file that this process has files open there (before
+    // the file's sharing locks); `mayBeLink`: the name may be a symbolic link, whose target's
+    // directory is told too.
+    void announceOpen(const std::string& hostPath, bool mayBeLink);
     // Whether the call just before this one, less than a millisecond ago, closed the last handle
     // on hostPath while its locks kept every other open out. A rename or delete right after such
     // a close (a side file renamed into place, a failed copy's side file removed) does not look
@@ -177,10 +190,8 @@ class Dos {
     // stat and lstat of a host path through at().
     int statAt(const std::string& hostPath, struct stat& st, bool followLinks = true) const;
 
-    // Deletes a file; `linkStat`, when given, is its lstat taken a moment ago; `openFd`, when not
-    // -1, a descriptor open on the file that tells whether another open has it (closed here).
-    uint16_t removeHostFile(const std::string& hostPath, const struct stat* linkStat = nullptr,
-                            int openFd = -1);
+    // Deletes a file; `linkStat`, when given, is its lstat taken a moment ago.
+    uint16_t removeHostFile(const std::string& hostPath, const struct stat* linkStat = nullptr);
     static uint8_t attributesOf(const std::string& hostPath, const struct stat& st);
 
     // Name resolution and the directory indexes behind it. `found`, when given, receives the
@@ -246,6 +257,7 @@ class Dos {
     std::string closedAlone_;  // closedAloneJustNow()
     uint64_t closedAloneInCall_ = 0;
     struct timespec closedAloneAt_ {};
+    DirPresence presence_;  // the directories this process has files open in, as others see it
     std::unique_ptr<BasicFileTable> basicFiles_;
     uint16_t sharingRetries_ = 3, sharingDelay_ = 1;
     bool shareInstalled_ = true;

@@ -182,12 +182,48 @@ uint16_t Dos::acquireWithRetry(int fd, const SharingLocks& wanted, const Sharing
     return kSharingViolation;
 }
 
-bool Dos::anyoneHasOpen(const std::string& hostPath) {
+bool Dos::anyoneHasOpen(const std::string& hostPath, const struct stat* linkStat) {
+    if (linkStat && S_ISREG(linkStat->st_mode)) {
+        // The file's own name in its directory: when no other process has said it has files open
+        // there, only this process's handles can have it, and the file is not opened to ask.
+        std::string_view dir, name;
+        splitHostPath(hostPath, dir, name);
+        if (!presence_.othersMayBeIn(dir)) return ownHandleOn(*linkStat);
+    }
+    // Its locks tell, this process's other handles' among them.
     int fd = openHost(at(hostPath), O_RDONLY | O_NONBLOCK);
     if (fd < 0) return false;
     bool open = heldByAnother(fd, 0, 4);
     ::close(fd);
     return open;
+}
+
+bool Dos::ownHandleOn(const struct stat& st) {
+    for (const std::unique_ptr<OpenFile>& f : handles_) {
+        if (!f || f->device || f->fd < 0) continue;
+        if (!f->identified) {
+            struct stat own {};
+            if (::fstat(f->fd, &own) != 0) return true;  // cannot tell: as if it were the file
+            f->dev = own.st_dev;
+            f->ino = own.st_ino;
+            f->identified = true;
+        }
+        if (f->dev == st.st_dev && f->ino == st.st_ino) return true;
+    }
+    return false;
+}
+
+void Dos::announceOpen(const std::string& hostPath, bool mayBeLink) {
+    std::string_view dir, name;
+    splitHostPath(hostPath, dir, name);
+    presence_.announce(dir);
+    struct stat st {};
+    if (!mayBeLink || statAt(hostPath, st, false) != 0 || !S_ISLNK(st.st_mode)) return;
+    // Opened through a link: the name the file keeps lies in the directory of its target.
+    std::string target;
+    if (followLinks(hostPath, target) != 0) return;
+    splitHostPath(std::string_view(target), dir, name);
+    presence_.announce(dir);
 }
 
 // The compatibility group this process has on fd's file, if any. Groups are keyed on first
@@ -246,7 +282,7 @@ uint16_t Dos::openPath(const std::string& dosName, uint8_t mode, int action, uin
     file->hostPath = path;
     file->canRead = canRead;
     file->canWrite = canWrite;
-    bool truncate = false, created = false, writable = false;
+    bool truncate = false, created = false, writable = false, noLink = false;
     for (int attempt = 0;; ++attempt) {
         if (attempt > 64) return kAccessDenied;
         int hostErrno = 0;
@@ -273,6 +309,7 @@ uint16_t Dos::openPath(const std::string& dosName, uint8_t mode, int action, uin
                 // Read access where the host allows it, so the descriptor can hold its locks.
                 // Non-blocking, so a regular file swapped for a FIFO since the stat never holds
                 // the open (a regular file ignores the flag).
+                noLink = readFd >= 0;  // opened as it was resolved, never through a link
                 int fd = readFd >= 0
                              ? std::exchange(readFd, -1)
                              : openHost(at(path), (writes ? O_RDWR : O_RDONLY) | O_NONBLOCK);
@@ -300,7 +337,7 @@ uint16_t Dos::openPath(const std::string& dosName, uint8_t mode, int action, uin
                 afterChange(change, true);
                 file->fd = fd;
                 file->regular = true;
-                writable = created = true;
+                writable = created = noLink = true;  // O_EXCL never makes a file through a link
                 actionTaken = 2;
                 break;
             }
@@ -314,6 +351,13 @@ uint16_t Dos::openPath(const std::string& dosName, uint8_t mode, int action, uin
         if (hostFailure(hostErrno, canWrite || !exists, error) == Outcome::Retry) continue;
         return error;
     }
+
+    if (!created) {
+        file->identified = true;  // st is the opened file's: resolved or stat'ed just before
+        file->dev = st.st_dev;
+        file->ino = st.st_ino;
+    }
+    announceOpen(path, !noLink);
 
     // Sharing.
     const bool writes = canWrite || truncate;
@@ -599,19 +643,16 @@ void Dos::deleteFile(Regs& r) {
         std::string path;
         bool exists = false;
         struct stat linkStat {};
-        // A file there as named is opened as it is found: its descriptor tells whether another
-        // open has it, one lookup of its name fewer.
-        int fd = -1;
-        if (uint16_t err = resolve(name, path, exists, nullptr, false, &linkStat, &fd))
+        if (uint16_t err = resolve(name, path, exists, nullptr, false, &linkStat))
             return lastError_ = err, r.fail(err);
         if (!exists) return lastError_ = kFileNotFound, r.fail(kFileNotFound);
-        firstError = removeHostFile(path, &linkStat, fd);
+        firstError = removeHostFile(path, &linkStat);
     }
     if (firstError) return lastError_ = firstError, r.fail(firstError);
     r.succeed();
 }
 
-uint16_t Dos::removeHostFile(const std::string& path, const struct stat* linkStat, int openFd) {
+uint16_t Dos::removeHostFile(const std::string& path, const struct stat* linkStat) {
     struct stat st {};
     if (linkStat)
         st = *linkStat;
@@ -619,9 +660,7 @@ uint16_t Dos::removeHostFile(const std::string& path, const struct stat* linkSta
         return kFileNotFound;
     const bool readOnly = !(st.st_mode & S_IWUSR) && !S_ISLNK(st.st_mode);
     const bool tested = !S_ISDIR(st.st_mode) && !readOnly && !closedAloneJustNow(path);
-    const bool openElsewhere =
-        tested && (openFd >= 0 ? heldByAnother(openFd, 0, 4) : anyoneHasOpen(path));
-    if (openFd >= 0) ::close(openFd);
+    const bool openElsewhere = tested && anyoneHasOpen(path, &st);
     if (S_ISDIR(st.st_mode) || readOnly) return kAccessDenied;
     if (openElsewhere) return kSharingViolation;
     DirChange change = beforeChange(path);
@@ -681,7 +720,8 @@ void Dos::renameFile(Regs& r) {
         } else {
             if (S_ISDIR(toSt.st_mode) || !(toSt.st_mode & S_IWUSR))
                 return lastError_ = kAccessDenied, r.fail(kAccessDenied);
-            if (anyoneHasOpen(to)) return lastError_ = kSharingViolation, r.fail(kSharingViolation);
+            if (anyoneHasOpen(to, &toSt))
+                return lastError_ = kSharingViolation, r.fail(kSharingViolation);
             // The file that takes the old one's place keeps its access for the other programs
             // that use it (a BBS's drop file shared by group, say).
             if (S_ISREG(toSt.st_mode) && S_ISREG(fromSt.st_mode) &&
@@ -689,7 +729,7 @@ void Dos::renameFile(Regs& r) {
                 ::chmod(from.c_str(), toSt.st_mode & 07777);
         }
     }
-    if (!closedAloneJustNow(from) && anyoneHasOpen(from))
+    if (!closedAloneJustNow(from) && anyoneHasOpen(from, toExists ? &fromSt : nullptr))
         return lastError_ = kSharingViolation, r.fail(kSharingViolation);
     DirChange fromChange = beforeChange(from), toChange = beforeChange(to);
     for (int attempt = 0;; ++attempt) {

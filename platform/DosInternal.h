@@ -80,6 +80,11 @@ struct Dos::OpenFile {
     size_t aheadLength = 0;
     size_t aheadAt = 0;            // ahead[aheadAt] is the next byte the handle reads
     bool aheadReachedEnd = false;  // the block ahead came short: the file ends with it
+    // Device and inode, once known (from the stat at open, or a later fstat): a delete or rename
+    // asks them whether this process has the file open.
+    bool identified = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
     ~OpenFile();
 };
 

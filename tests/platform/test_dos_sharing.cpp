@@ -251,6 +251,48 @@ TEST_F(DosSharingTest, AnotherNodesOpenFileCannotBeReplacedOrDeleted) {
     EXPECT_EQ(dos::remove("case1.mas"), 0);
 }
 
+// A delete asks the file itself only where another node has said it has files open: so every way
+// another node can hold the file must say so on the directory the file's name is in.
+TEST_F(DosSharingTest, ADeleteFindsAnotherNodesOpenHoweverItOpenedTheFile) {
+    std::filesystem::create_directory(file("elsewhere"));
+    for (int i = 1; i <= 4; ++i) {
+        put("case" + std::to_string(i) + ".mas", "1");
+        put("cord" + std::to_string(i) + ".mas", "2");
+        std::filesystem::create_symlink("../case" + std::to_string(i) + ".mas",
+                                        file("elsewhere/link" + std::to_string(i) + ".mas"));
+    }
+    uint16_t h = 0;
+    ASSERT_EQ(dos::open("cord4.mas", dos::kReadOnly, h), 0);  // before the fork: the child's
+    ASSERT_EQ(dos::close(h), 0);                              // descriptors are copies of ours
+    struct Case {
+        const char* heldAs;
+        const char* deleted;
+    } cases[] = {
+        {"case1.mas", "case1.mas"},
+        {"CASE2.MAS", "case2.*"},
+        {"elsewhere\\link3.mas", "case3.mas"},  // through a link in another directory
+        {"elsewhere\\link4.mas", "case?.mas"},
+    };
+    for (int i = 1; i <= 4; ++i) {
+        const Case& c = cases[i - 1];
+        SCOPED_TRACE(std::string(c.heldAs) + " held, " + c.deleted + " deleted");
+        const std::string held = "case" + std::to_string(i) + ".mas";
+        hold(c.heldAs, dos::kReadOnly | dos::kDenyNone);
+        EXPECT_EQ(dos::remove(c.deleted), dos::kSharingViolation);
+        EXPECT_EQ(get(held), "1");
+        // What the other node does not hold still goes.
+        EXPECT_EQ(dos::remove("cord" + std::to_string(i) + ".mas"), 0);
+        release();
+        EXPECT_EQ(dos::remove(held), 0);
+    }
+    // This process's own handle, on a file it has just made: refused with no other node about.
+    ASSERT_EQ(dos::create("new.mas", 0, h), 0);
+    EXPECT_EQ(dos::remove("new.mas"), dos::kSharingViolation);
+    EXPECT_EQ(dos::remove("new.*"), dos::kSharingViolation);
+    ASSERT_EQ(dos::close(h), 0);
+    EXPECT_EQ(dos::remove("new.mas"), 0);
+}
+
 // A side file written alone and renamed by the next call skips the look for other opens; a rename
 // or delete after another call, or a moment later, looks again and finds another node's open.
 TEST_F(DosSharingTest, ARenameLooksForOtherOpensUnlessItFollowsTheFilesOwnClose) {
