@@ -446,12 +446,14 @@ void splitHostPath(const std::string& path, std::string& dir, std::string& name)
 }
 
 void splitHostPath(std::string_view path, std::string_view& dir, std::string_view& name) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string_view::npos) {
+    // memrchr: a host path is mostly the working directory's long name and a short one.
+    const void* found = path.empty() ? nullptr : ::memrchr(path.data(), '/', path.size());
+    if (!found) {
         dir = ".";
         name = path;
         return;
     }
+    const size_t slash = static_cast<size_t>(static_cast<const char*>(found) - path.data());
     dir = slash == 0 ? std::string_view("/") : path.substr(0, slash);
     name = path.substr(slash + 1);
 }

@@ -204,6 +204,14 @@ class Dos {
                      struct stat* found, bool likelyNew = false, struct stat* linkFound = nullptr,
                      int* openedToRead = nullptr);
     DirIndex& indexFor(const std::string& dir, bool forceRebuild = false);
+    // The index kept for a directory, or null. The last one found is found again without
+    // hashing its path (nearly every lookup is of the working directory).
+    struct KeptIndex {
+        const std::string* dir = nullptr;  // the map's key
+        DirIndex* index = nullptr;
+    };
+    KeptIndex keptIndex(std::string_view dir);
+    void dropKeptIndexes();
     // Whether an index still tells the directory as it is (stats the directory unless this very
     // call already did).
     bool indexCurrent(DirIndex& index, const std::string& dir);
@@ -249,6 +257,9 @@ class Dos {
     };
     std::unordered_map<std::string, std::unique_ptr<DirIndex>, PathHash, std::equal_to<>>
         dirIndexes_;
+    // keptIndex()'s last answer: the map's key and its index (null when none or dropped).
+    const std::string* lastIndexDir_ = nullptr;
+    DirIndex* lastIndex_ = nullptr;
     std::vector<uint8_t> ioBuffer_;          // the host side of a read or write
     std::unique_ptr<uint8_t[]> spareAhead_;  // a closed handle's read-ahead block, for the next
     uint64_t callSerial_ = 1;  // counts int 21h calls: what one call learnt, the next must check

@@ -112,11 +112,18 @@ struct Dos::DirIndex {
     bool ownChanges = false;
     struct timespec ownChangesUntil {};
     uint64_t checkedInCall = 0;  // the int 21h call that last compared it with the directory
-    std::unordered_map<std::string, Spellings> byLower;
+    // Looked up by a name lowered into a buffer of the caller's, without a copy of it.
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view name) const {
+            return std::hash<std::string_view>{}(name);
+        }
+    };
+    std::unordered_map<std::string, Spellings, NameHash, std::equal_to<>> byLower;
 
     // Whether the directory as `st` shows it is the one the index knows.
     bool agrees(const struct stat& st);
-    const std::string* find(const std::string& lowerName) const;
+    const std::string* find(std::string_view lowerName) const;
     void add(const std::string& name);
     void erase(const std::string& name);
     // Every name, in byte order, that `keep` accepts.

@@ -38,6 +38,31 @@ bool invalidCharacter(unsigned char c) {
            c == '?';
 }
 
+// A name in lower case, on the stack for any name a directory can hold.
+class LowerName {
+  public:
+    explicit LowerName(std::string_view name) {
+        if (name.size() > sizeof(small_)) {
+            long_ = lowerAscii(std::string(name));
+            view_ = long_;
+            return;
+        }
+        for (size_t i = 0; i < name.size(); ++i) {
+            const char c = name[i];
+            small_[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        }
+        view_ = std::string_view(small_, name.size());
+    }
+    LowerName(const LowerName&) = delete;
+    LowerName& operator=(const LowerName&) = delete;
+    std::string_view view() const { return view_; }
+
+  private:
+    char small_[256];
+    std::string long_;
+    std::string_view view_;
+};
+
 }  // namespace
 
 AtPath Dos::at(const std::string& path) const {
@@ -54,7 +79,7 @@ int Dos::statAt(const std::string& path, struct stat& st, bool followLinks) cons
     return ::fstatat(p.dirFd, p.name, &st, followLinks ? 0 : AT_SYMLINK_NOFOLLOW);
 }
 
-const std::string* Dos::DirIndex::find(const std::string& lowerName) const {
+const std::string* Dos::DirIndex::find(std::string_view lowerName) const {
     auto it = byLower.find(lowerName);
     return it == byLower.end() ? nullptr : &it->second.first;
 }
@@ -73,7 +98,7 @@ void Dos::DirIndex::add(const std::string& name) {
 }
 
 void Dos::DirIndex::erase(const std::string& name) {
-    auto it = byLower.find(lowerAscii(name));
+    auto it = byLower.find(LowerName(name).view());
     if (it == byLower.end()) return;
     Spellings& s = it->second;
     if (name != s.first) {
@@ -113,22 +138,36 @@ bool Dos::indexCurrent(DirIndex& index, const std::string& dir) {
     return true;
 }
 
-Dos::DirIndex& Dos::indexFor(const std::string& dir, bool forceRebuild) {
+Dos::KeptIndex Dos::keptIndex(std::string_view dir) {
+    if (lastIndex_ && *lastIndexDir_ == dir) return {lastIndexDir_, lastIndex_};
     auto it = dirIndexes_.find(dir);
-    if (it != dirIndexes_.end() && !forceRebuild && it->second->checkedInCall == callSerial_)
-        return *it->second;
+    if (it == dirIndexes_.end()) return {};
+    lastIndexDir_ = &it->first;
+    lastIndex_ = it->second.get();
+    return {lastIndexDir_, lastIndex_};
+}
+
+void Dos::dropKeptIndexes() {
+    dirIndexes_.clear();
+    lastIndexDir_ = nullptr;
+    lastIndex_ = nullptr;
+}
+
+Dos::DirIndex& Dos::indexFor(const std::string& dir, bool forceRebuild) {
+    DirIndex* kept = keptIndex(dir).index;
+    if (kept && !forceRebuild && kept->checkedInCall == callSerial_) return *kept;
     struct stat st {};
     const bool ok = statAt(dir, st) == 0;
-    if (it != dirIndexes_.end() && !forceRebuild && ok && it->second->agrees(st)) {
-        it->second->checkedInCall = callSerial_;
-        return *it->second;
+    if (kept && !forceRebuild && ok && kept->agrees(st)) {
+        kept->checkedInCall = callSerial_;
+        return *kept;
     }
 
-    if (it == dirIndexes_.end()) {
-        if (dirIndexes_.size() >= kIndexesKept) dirIndexes_.clear();
-        it = dirIndexes_.emplace(dir, std::make_unique<DirIndex>()).first;
+    if (!kept) {
+        if (dirIndexes_.size() >= kIndexesKept) dropKeptIndexes();
+        kept = dirIndexes_.emplace(dir, std::make_unique<DirIndex>()).first->second.get();
     }
-    DirIndex& index = *it->second;
+    DirIndex& index = *kept;
     index.byLower.clear();
     index.mtime = st.st_mtim;
     index.dev = st.st_dev;
@@ -151,13 +190,13 @@ Dos::DirIndex& Dos::indexFor(const std::string& dir, bool forceRebuild) {
 }
 
 const std::string* Dos::findInDirectory(const std::string& dir, const std::string& name) {
-    const std::string key = lowerAscii(name);
+    const LowerName key(name);
     DirIndex* index = &indexFor(dir);
-    const std::string* hit = index->find(key);
+    const std::string* hit = index->find(key.view());
     if (!hit && index->racy) {
         index = &indexFor(dir, true);
         index->racy = false;  // read once more; from here on the time tells
-        hit = index->find(key);
+        hit = index->find(key.view());
     }
     return hit;
 }
@@ -167,20 +206,23 @@ Dos::DirChange Dos::beforeChange(const std::string& hostPath) {
     std::string_view name;
     splitHostPath(hostPath, change.dir, name);
     change.name = name;
-    auto it = dirIndexes_.find(change.dir);
-    change.fresh = it != dirIndexes_.end() && indexCurrent(*it->second, it->first);
+    const KeptIndex kept = keptIndex(change.dir);
+    change.fresh = kept.index && indexCurrent(*kept.index, *kept.dir);
     return change;
 }
 
 void Dos::afterChange(const DirChange& change, bool added) {
     knewNoneInCall_ = 0;  // what indexKnowsNone() found may be changed now
-    auto it = dirIndexes_.find(change.dir);
-    if (it == dirIndexes_.end()) return;
+    DirIndex* kept = keptIndex(change.dir).index;
+    if (!kept) return;
     if (!change.fresh) {
-        dirIndexes_.erase(it);  // it did not know the directory as it was: read it anew later
+        // It did not know the directory as it was: read it anew later.
+        lastIndexDir_ = nullptr;
+        lastIndex_ = nullptr;
+        dirIndexes_.erase(dirIndexes_.find(change.dir));
         return;
     }
-    DirIndex& index = *it->second;
+    DirIndex& index = *kept;
     if (added)
         index.add(change.name);
     else
@@ -314,10 +356,9 @@ bool Dos::indexKnowsNone(const std::string& hostPath) {
     if (knewNoneInCall_ == callSerial_ && knewNone_ == hostPath) return true;
     std::string_view dir, name;
     splitHostPath(hostPath, dir, name);
-    auto it = dirIndexes_.find(dir);
-    const bool none = it != dirIndexes_.end() && !it->second->racy &&
-                      indexCurrent(*it->second, it->first) &&
-                      !it->second->find(lowerAscii(std::string(name)));
+    const KeptIndex kept = keptIndex(dir);
+    const bool none = kept.index && !kept.index->racy && indexCurrent(*kept.index, *kept.dir) &&
+                      !kept.index->find(LowerName(name).view());
     if (none) {
         knewNone_ = hostPath;
         knewNoneInCall_ = callSerial_;

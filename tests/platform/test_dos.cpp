@@ -239,6 +239,35 @@ TEST_F(DosTest, SpellingsOfOneNameStandInByteOrder) {
     EXPECT_EQ(dos::open("both.txt", dos::kReadOnly, h), dos::kFileNotFound);
 }
 
+// More directories than the indexes kept, looked in by turns with the working directory: each
+// name is still found in any case, in the first directory again and in the working directory.
+TEST_F(DosTest, NamesAreFoundInManyDirectoriesByTurns) {
+    put("HOME.TXT", "home");
+    const int kDirectories = 70;
+    for (int i = 0; i < kDirectories; ++i) {
+        std::filesystem::create_directory(file("D" + std::to_string(i)));
+        put("D" + std::to_string(i) + "/NAME.TXT", std::to_string(i));
+    }
+    for (int round = 0; round < 2; ++round)
+        for (int i = 0; i < kDirectories; ++i) {
+            uint16_t h = openHandle("d" + std::to_string(i) + "\\name.txt", dos::kReadOnly);
+            EXPECT_EQ(readAll(h), std::to_string(i));
+            dos::close(h);
+            h = openHandle("home.txt", dos::kReadOnly);
+            EXPECT_EQ(readAll(h), "home");
+            dos::close(h);
+        }
+    uint16_t h = 0;
+    ASSERT_EQ(dos::createNew("d0\\Made.txt", 0, h), 0);
+    dos::close(h);
+    EXPECT_EQ(dos::createNew("D0\\MADE.TXT", 0, h), dos::kFileExists);
+    ASSERT_EQ(dos::rename("d0\\made.txt", "d0\\Moved.txt"), 0);
+    EXPECT_EQ(dos::open("d0\\made.txt", dos::kReadOnly, h), dos::kFileNotFound);
+    h = openHandle("d0\\MOVED.TXT", dos::kReadOnly);
+    dos::close(h);
+    EXPECT_TRUE(std::filesystem::exists(file("D0/Moved.txt")));
+}
+
 // Another program's change between or after this program's own is seen.
 TEST_F(DosTest, AnotherProcessesChangeAmongOurOwnIsSeen) {
     const auto later = [this](int seconds) { moveDirectoryTime(seconds); };
