@@ -319,6 +319,18 @@ std::string Dos::readAsciiz(uint16_t seg, uint16_t off, size_t limit, bool* tooL
     return s;
 }
 
+std::string_view Dos::nameAt(uint16_t seg, uint16_t off, std::string& wrapped) {
+    constexpr size_t kLimit = 255;
+    if (Memory::linear(seg, off) + kLimit + 1 > 0x100000) {
+        wrapped = readAsciiz(seg, off, kLimit);
+        return wrapped;
+    }
+    const auto* p = reinterpret_cast<const char*>(machine_.memory().at(seg, off));
+    const void* end = std::memchr(p, 0, kLimit + 1);
+    return std::string_view(p,
+                            end ? static_cast<size_t>(static_cast<const char*>(end) - p) : kLimit);
+}
+
 void Dos::writeAsciiz(uint16_t seg, uint16_t off, const std::string& s) {
     copyToMemory(seg, off, s.c_str(), s.size() + 1);
 }
@@ -460,11 +472,16 @@ void splitHostPath(std::string_view path, std::string_view& dir, std::string_vie
 
 std::string joinHostPath(std::string_view dir, std::string_view name) {
     std::string path;
+    joinHostPathInto(path, dir, name);
+    return path;
+}
+
+void joinHostPathInto(std::string& path, std::string_view dir, std::string_view name) {
+    path.clear();
     path.reserve(dir.size() + 1 + name.size());
     if (dir != "/") path.append(dir);
     path += '/';
     path.append(name);
-    return path;
 }
 
 // The few directories a program uses differ within their last characters.

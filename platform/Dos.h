@@ -184,7 +184,8 @@ class Dos {
     AtPath at(const std::string& hostPath) const;
     // The file a host path finally stands for (60h): links in its last part followed (none when
     // `noLinkThere`), its directory made canonical. 0 or a DOS error.
-    uint16_t followLinks(std::string path, std::string& target, bool noLinkThere = false) const;
+    uint16_t followLinks(const std::string& path, std::string& target,
+                         bool noLinkThere = false) const;
     // Whether the current index of the path's directory has the name in no spelling.
     bool indexKnowsNone(const std::string& hostPath);
     // stat and lstat of a host path through at().
@@ -200,7 +201,7 @@ class Dos {
     // `openedToRead`, when given, receives a descriptor open for reading on the found file when
     // the name as given lay in the working directory and was a file there (its stat in
     // `found` and `linkFound` is the descriptor's), else -1.
-    uint16_t resolve(const std::string& dosName, std::string& hostPath, bool& exists,
+    uint16_t resolve(std::string_view dosName, std::string& hostPath, bool& exists,
                      struct stat* found, bool likelyNew = false, struct stat* linkFound = nullptr,
                      int* openedToRead = nullptr);
     DirIndex& indexFor(const std::string& dir, bool forceRebuild = false);
@@ -235,6 +236,10 @@ class Dos {
 
     // Memory helpers.
     std::string readAsciiz(uint16_t seg, uint16_t off, size_t limit = 255, bool* tooLong = nullptr);
+    // The ASCIIZ name (of at most 255 characters) at seg:off as it lies in memory, valid until
+    // that memory is written; `wrapped` holds it instead when it wraps at the end of the first
+    // megabyte.
+    std::string_view nameAt(uint16_t seg, uint16_t off, std::string& wrapped);
     void writeAsciiz(uint16_t seg, uint16_t off, const std::string& s);
     void copyFromMemory(uint16_t seg, uint16_t off, void* dst, size_t n);
     void copyToMemory(uint16_t seg, uint16_t off, const void* src, size_t n);
@@ -260,8 +265,9 @@ class Dos {
     // keptIndex()'s last answer: the map's key and its index (null when none or dropped).
     const std::string* lastIndexDir_ = nullptr;
     DirIndex* lastIndex_ = nullptr;
-    std::vector<uint8_t> ioBuffer_;          // the host side of a read or write
-    std::unique_ptr<uint8_t[]> spareAhead_;  // a closed handle's read-ahead block, for the next
+    std::vector<uint8_t> ioBuffer_;              // the host side of a read or write
+    std::string trueNamePath_, trueNameTarget_;  // 60h's, kept for their room
+    std::unique_ptr<uint8_t[]> spareAhead_;      // a closed handle's read-ahead block, for the next
     uint64_t callSerial_ = 1;  // counts int 21h calls: what one call learnt, the next must check
     std::string knewNone_;     // the name indexKnowsNone() last found in no spelling, and when
     uint64_t knewNoneInCall_ = 0;

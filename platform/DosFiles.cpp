@@ -266,7 +266,9 @@ uint16_t Dos::openPath(const std::string& dosName, uint8_t mode, int action, uin
         }
     if (slot == 0) return kTooManyOpenFiles;
 
-    std::string path;
+    // Resolved into the handle's own record.
+    auto file = std::make_unique<OpenFile>();
+    std::string& path = file->hostPath;
     bool exists = false;
     struct stat st {};
     const bool likelyNew = (action & 0xF0) != 0 && (action & 0x0F) != 1;  // create or replace
@@ -278,8 +280,6 @@ uint16_t Dos::openPath(const std::string& dosName, uint8_t mode, int action, uin
         return err;
     bool statCurrent = exists;  // st is the resolved file's, taken a moment ago
 
-    auto file = std::make_unique<OpenFile>();
-    file->hostPath = path;
     file->canRead = canRead;
     file->canWrite = canWrite;
     bool truncate = false, created = false, writable = false, noLink = false;
@@ -687,15 +687,17 @@ bool Dos::closedAloneJustNow(const std::string& hostPath) const {
 }
 
 void Dos::renameFile(Regs& r) {
-    const std::string fromName = readAsciiz(r.ds, r.dx);
-    const std::string toName = readAsciiz(r.es, r.di);
+    // The names as they lie in memory: read before anything (int 24h) could write there.
+    std::string wrappedFrom, wrappedTo;
+    const std::string_view fromName = nameAt(r.ds, r.dx, wrappedFrom);
+    const std::string_view toName = nameAt(r.es, r.di, wrappedTo);
     std::string from, to;
     bool fromExists = false, toExists = false;
-    if (fromName == closedAlone_ && closedAloneJustNow(fromName)) {
+    if (fromName == closedAlone_ && closedAloneJustNow(closedAlone_)) {
         // Named as the host path of the file closed just now (a side file renamed into place):
         // it resolves to itself and was there a moment ago, so no stat looks again. Should it
         // have gone meanwhile, the rename says so as the look would have (error 2).
-        from = fromName;
+        from = closedAlone_;
         fromExists = true;
     } else if (uint16_t err = resolve(fromName, from, fromExists, nullptr)) {
         return lastError_ = err, r.fail(err);
@@ -710,7 +712,7 @@ void Dos::renameFile(Regs& r) {
             // The same file under another case: it takes the name as given.
             std::string dir, ignored;
             splitHostPath(to, dir, ignored);
-            std::string given = toName;
+            std::string given(toName);
             for (char& c : given)
                 if (c == '\\') c = '/';
             size_t slash = given.rfind('/');

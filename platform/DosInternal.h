@@ -153,7 +153,8 @@ time_t unpackDosTime(uint16_t date, uint16_t time);
 // directory, "/" for one in the root). The views point into `path`.
 void splitHostPath(const std::string& path, std::string& dir, std::string& name);
 void splitHostPath(std::string_view path, std::string_view& dir, std::string_view& name);
-// "dir/name" ("/name" in the root).
+// "dir/name" ("/name" in the root); the second form into a string of the caller's.
 std::string joinHostPath(std::string_view dir, std::string_view name);
+void joinHostPathInto(std::string& path, std::string_view dir, std::string_view name);
 
 }  // namespace pc

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
@@ -33,10 +34,13 @@ bool before(const timespec& a, const timespec& b) {
     return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
 }
 
-bool invalidCharacter(unsigned char c) {
-    return c < 0x20 || c == '"' || c == '<' || c == '>' || c == '|' || c == ':' || c == '*' ||
-           c == '?';
-}
+// The characters no DOS name holds, by their code.
+constexpr auto kInvalidInName = [] {
+    std::array<bool, 256> invalid{};
+    for (int c = 0; c < 0x20; ++c) invalid[c] = true;
+    for (unsigned char c : {'"', '<', '>', '|', ':', '*', '?'}) invalid[c] = true;
+    return invalid;
+}();
 
 // A name in lower case, on the stack for any name a directory can hold.
 class LowerName {
@@ -234,51 +238,59 @@ void Dos::afterChange(const DirChange& change, bool added) {
     index.checkedInCall = 0;
 }
 
-uint16_t Dos::resolve(const std::string& dosName, std::string& hostPath, bool& exists,
+uint16_t Dos::resolve(std::string_view dosName, std::string& hostPath, bool& exists,
                       struct stat* found, bool likelyNew, struct stat* linkFound,
                       int* openedToRead) {
     exists = false;
     if (openedToRead) *openedToRead = -1;
-    size_t first = dosName.find_first_not_of(' ');
-    if (first == std::string::npos) return kFileNotFound;
-    std::string name = dosName.substr(first, dosName.find_last_not_of(' ') - first + 1);
-    if (name.size() >= 2 && name[1] == ':' &&
-        ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z')))
-        name.erase(0, 2);
-    for (char& c : name)
-        if (c == '\\') c = '/';
+    // Worked on as a view of the name given; only what is left of it is copied.
+    const size_t first = dosName.find_first_not_of(' ');
+    if (first == std::string_view::npos) return kFileNotFound;
+    std::string_view given = dosName.substr(first, dosName.find_last_not_of(' ') - first + 1);
+    if (given.size() >= 2 && given[1] == ':' &&
+        ((given[0] >= 'A' && given[0] <= 'Z') || (given[0] >= 'a' && given[0] <= 'z')))
+        given.remove_prefix(2);
+    const auto separator = [](char c) { return c == '/' || c == '\\'; };
     // "FOO." is FOO: a name with an empty extension.
-    const size_t lastPart = name.rfind('/') == std::string::npos ? 0 : name.rfind('/') + 1;
-    if (name.find_first_not_of('.', lastPart) != std::string::npos)
-        while (!name.empty() && name.back() == '.') name.pop_back();
-    if (name.empty()) return kFileNotFound;
-    for (unsigned char c : name)
-        if (invalidCharacter(c)) return kPathNotFound;
+    size_t lastPart = given.size();
+    while (lastPart > 0 && !separator(given[lastPart - 1])) --lastPart;
+    if (given.find_first_not_of('.', lastPart) != std::string_view::npos)
+        while (!given.empty() && given.back() == '.') given.remove_suffix(1);
+    if (given.empty()) return kFileNotFound;
+    for (unsigned char c : given)
+        if (kInvalidInName[c]) return kPathNotFound;
 
-    bool absolute = name[0] == '/';
+    bool absolute = separator(given[0]);
     // A name in the working directory given whole (a canonical name from 60h, say) is looked up
     // as the name in it, not part by part from the root.
     if (absolute)
         for (const std::string* wd : {&workingDirectory_, &realWorkingDirectory_})
-            if (!wd->empty() && name.size() > wd->size() + 1 &&
-                name.compare(0, wd->size(), *wd) == 0 && name[wd->size()] == '/' &&
-                name.find('/', wd->size() + 1) == std::string::npos) {
-                name.erase(0, wd->size() + 1);
+            if (!wd->empty() && given.size() > wd->size() + 1 && separator(given[wd->size()]) &&
+                std::find_if(given.begin() + static_cast<std::ptrdiff_t>(wd->size()) + 1,
+                             given.end(), separator) == given.end() &&
+                std::equal(wd->begin(), wd->end(), given.begin(),
+                           [](char w, char g) { return w == (g == '\\' ? '/' : g); })) {
+                given.remove_prefix(wd->size() + 1);
                 absolute = false;
                 break;
             }
+    std::string name(given);
+    std::replace(name.begin(), name.end(), '\\', '/');
     static const std::string kRoot("/");
     const std::string& root = absolute ? kRoot : workingDirectory_;
 
-    // The name as given: one call when it is there.
-    std::string direct = absolute ? name : joinHostPath(root.empty() ? "/" : root, name);
+    // The name as given: one call when it is there. Made in the caller's string, which is only
+    // read on success.
+    std::string& direct = hostPath;
+    if (absolute)
+        direct = name;
+    else
+        joinHostPathInto(direct, root.empty() ? "/" : root, name);
     // A name about to be made is mostly not there in any spelling: when the directory's index is
     // current and knows none, no stat looks for it (the create's O_EXCL has the last word).
     if (likelyNew && !absolute && name.find('/') == std::string::npos &&
-        name.find_first_not_of('.') != std::string::npos && indexKnowsNone(direct)) {
-        hostPath = direct;
+        name.find_first_not_of('.') != std::string::npos && indexKnowsNone(direct))
         return 0;
-    }
     struct stat st {};
     bool directMissing = false;
     // A file to be read, in the working directory: opened first and its descriptor stat'ed, one
@@ -288,7 +300,6 @@ uint16_t Dos::resolve(const std::string& dosName, std::string& hostPath, bool& e
     if (const AtPath p = at(direct); openedToRead && p.dirFd != AT_FDCWD) {
         const int fd = openHost(p, O_RDONLY | O_NONBLOCK | O_NOFOLLOW);
         if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-            hostPath = std::move(direct);
             exists = true;
             if (found) *found = st;
             if (linkFound) *linkFound = st;  // no link: its lstat is its stat
@@ -305,7 +316,6 @@ uint16_t Dos::resolve(const std::string& dosName, std::string& hostPath, bool& e
                                (S_ISLNK(linkFound->st_mode) ? statAt(direct, st) == 0
                                                             : (st = *linkFound, true))
                          : statAt(direct, st) == 0) {
-        hostPath = std::move(direct);
         exists = true;
         if (found) *found = st;
         return 0;
@@ -348,9 +358,6 @@ uint16_t Dos::resolve(const std::string& dosName, std::string& hostPath, bool& e
     return 0;
 }
 
-// The file a host path finally stands for: each symbolic link in the last part followed (a link
-// whose target does not exist yet stands for that target), the directory made absolute with its
-// own links resolved. 0 or a DOS error.
 bool Dos::indexKnowsNone(const std::string& hostPath) {
     // Asked twice in one call (60h resolves the name, then looks for links): answered once.
     if (knewNoneInCall_ == callSerial_ && knewNone_ == hostPath) return true;
@@ -366,24 +373,33 @@ bool Dos::indexKnowsNone(const std::string& hostPath) {
     return none;
 }
 
-uint16_t Dos::followLinks(std::string path, std::string& target, bool noLinkThere) const {
+// The file a host path finally stands for: each symbolic link in the last part followed (a link
+// whose target does not exist yet stands for that target), the directory made absolute with its
+// own links resolved. 0 or a DOS error.
+uint16_t Dos::followLinks(const std::string& start, std::string& target, bool noLinkThere) const {
+    const std::string* path = &start;
+    std::string followed;  // where the links led
     for (int hops = 0; !noLinkThere; ++hops) {
         if (hops > 40) return kPathNotFound;  // a loop of links, as the host counts them
         struct stat st {};
-        if (statAt(path, st, false) != 0 || !S_ISLNK(st.st_mode)) break;
+        if (statAt(*path, st, false) != 0 || !S_ISLNK(st.st_mode)) break;
         std::string link(PATH_MAX, '\0');
-        const ssize_t n = ::readlink(path.c_str(), link.data(), link.size());
+        const ssize_t n = ::readlink(path->c_str(), link.data(), link.size());
         if (n < 0) return dosErrorFor(errno);
         link.resize(static_cast<size_t>(n));
         std::string dir, name;
-        splitHostPath(path, dir, name);
-        path = link[0] == '/' ? link : joinHostPath(dir, link);
+        splitHostPath(*path, dir, name);
+        followed = link[0] == '/' ? link : joinHostPath(dir, link);
+        path = &followed;
     }
     std::string_view dir, name;
-    splitHostPath(path, dir, name);
+    splitHostPath(*path, dir, name);
     if (pathIsWorkingDirectory(dir) && !realWorkingDirectory_.empty()) {
         // Resolved once, when the machine started.
-        target = name.empty() ? realWorkingDirectory_ : joinHostPath(realWorkingDirectory_, name);
+        if (name.empty())
+            target = realWorkingDirectory_;
+        else
+            joinHostPathInto(target, realWorkingDirectory_, name);
         return 0;
     }
     char* real = ::realpath(dir.empty() ? "/" : std::string(dir).c_str(), nullptr);
@@ -396,10 +412,14 @@ uint16_t Dos::followLinks(std::string path, std::string& target, bool noLinkTher
 
 // 60h: DS:SI the name, ES:DI a buffer of 256 bytes for the canonical name.
 void Dos::trueName(Regs& r) {
-    std::string path, target;
+    // The host path and the canonical name in strings kept from call to call: nothing this
+    // call does runs another DOS call meanwhile.
+    std::string& path = trueNamePath_;
+    std::string& target = trueNameTarget_;
+    std::string wrapped;
     bool exists = false;
     // Mostly asked for a file about to be replaced or made: the index answers first.
-    uint16_t err = resolve(readAsciiz(r.ds, r.si), path, exists, nullptr, true);
+    uint16_t err = resolve(nameAt(r.ds, r.si, wrapped), path, exists, nullptr, true);
     if (!err) err = followLinks(path, target, !exists && indexKnowsNone(path));
     if (!err && target.size() > 255) err = kPathNotFound;
     if (err) return lastError_ = err, r.fail(err);
