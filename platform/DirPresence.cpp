@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -60,6 +61,13 @@ DirPresence::Entry& DirPresence::entryFor(std::string_view dir) {
         e.fd = ::open(e.dir.empty() ? "/" : e.dir.c_str(),
                       O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
     } while (e.fd < 0 && errno == EINTR);
+    // Somebody who may search the directory but not read it can open files there without
+    // saying so: such a directory is never taken as free of others.
+    struct stat st {};
+    if (e.fd >= 0 && ::fstat(e.fd, &st) == 0)
+        e.everyOpenerTells = ((st.st_mode & S_IXUSR) == 0 || (st.st_mode & S_IRUSR) != 0) &&
+                             ((st.st_mode & S_IXGRP) == 0 || (st.st_mode & S_IRGRP) != 0) &&
+                             ((st.st_mode & S_IXOTH) == 0 || (st.st_mode & S_IROTH) != 0);
     return e;
 }
 
@@ -75,7 +83,7 @@ void DirPresence::announce(std::string_view dir) {
 
 bool DirPresence::othersMayBeIn(std::string_view dir) {
     Entry& e = entryFor(dir);
-    if (e.fd < 0) return true;
+    if (e.fd < 0 || !e.everyOpenerTells) return true;
     // Our own lock is on this very descriptor, which a test on it never reports.
     struct flock fl = presenceLock(F_WRLCK);
     if (::fcntl(e.fd, F_OFD_GETLK, &fl) != 0) return true;

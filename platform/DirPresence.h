@@ -8,7 +8,8 @@
 // What it relies on: every open takes the lock before its sharing locks on the file, on the
 // directory that holds the file's name (for a symbolic link, the directory of what it names);
 // the lock is on the directory's inode, so every path to it meets the same lock. A directory
-// that cannot be opened for reading, or a file system without locks, answers "may have".
+// that cannot be opened for reading, one that some may search but not read (they could not say
+// so), or a file system without locks, answers "may have".
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -31,8 +32,9 @@ class DirPresence {
   private:
     struct Entry {
         std::string dir;
-        int fd = -1;             // the directory opened for reading; -1 when it could not be
-        bool announced = false;  // this process's own lock taken (or tried)
+        int fd = -1;                    // the directory opened for reading; -1 when it could not be
+        bool announced = false;         // this process's own lock taken (or tried)
+        bool everyOpenerTells = false;  // whoever may search it may read it, and so say so
     };
     Entry& entryFor(std::string_view dir);
 
