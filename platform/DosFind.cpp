@@ -52,11 +52,22 @@ void splitExtension(std::string_view s, std::string_view& base, std::string_view
     }
 }
 
+// A pattern split once, for matching a whole directory against it.
+class Wildcard {
+  public:
+    explicit Wildcard(std::string_view pattern) { splitExtension(pattern, base_, ext_); }
+    bool matches(std::string_view name) const {
+        std::string_view nb, ne;
+        splitExtension(name, nb, ne);
+        return matchPart(base_, nb) && matchPart(ext_, ne);
+    }
+
+  private:
+    std::string_view base_, ext_;
+};
+
 bool wildcardMatch(std::string_view pattern, std::string_view name) {
-    std::string_view pb, pe, nb, ne;
-    splitExtension(pattern, pb, pe);
-    splitExtension(name, nb, ne);
-    return matchPart(pb, nb) && matchPart(pe, ne);
+    return Wildcard(pattern).matches(name);
 }
 
 bool wanted(uint8_t entry, uint8_t searched) {
@@ -123,8 +134,9 @@ uint16_t Dos::startSearch(const std::string& pattern, uint8_t attributes, Search
             s.names.push_back(*hit);
         return 0;
     }
+    const Wildcard wildcard(last);
     s.names = index().sortedNames([&](const std::string& name) {
-        return name.size() <= dosrecords::kLongestFoundName && wildcardMatch(last, name);
+        return name.size() <= dosrecords::kLongestFoundName && wildcard.matches(name);
     });
     return 0;
 }

@@ -133,13 +133,30 @@ struct Dos::DirIndex {
 
 template <class Keep>
 std::vector<std::string> Dos::DirIndex::sortedNames(Keep keep) const {
-    std::vector<std::string> names;
-    for (const auto& [key, spellings] : byLower) {
-        if (keep(spellings.first)) names.push_back(spellings.first);
-        for (const std::string& other : spellings.others)
-            if (keep(other)) names.push_back(other);
+    // Sorted by their first eight bytes read as one number, the whole names compared only where
+    // those are the same: a directory's names are short, and most differ within them.
+    struct Kept {
+        uint64_t key;
+        const std::string* name;
+    };
+    std::vector<Kept> kept;
+    auto take = [&](const std::string& name) {
+        if (!keep(name)) return;
+        uint64_t key = 0;
+        for (size_t i = 0; i < 8; ++i)
+            key = key << 8 | (i < name.size() ? static_cast<unsigned char>(name[i]) : 0);
+        kept.push_back({key, &name});
+    };
+    for (const auto& [lower, spellings] : byLower) {
+        take(spellings.first);
+        for (const std::string& other : spellings.others) take(other);
     }
-    std::sort(names.begin(), names.end());
+    std::sort(kept.begin(), kept.end(), [](const Kept& a, const Kept& b) {
+        return a.key != b.key ? a.key < b.key : *a.name < *b.name;
+    });
+    std::vector<std::string> names;
+    names.reserve(kept.size());
+    for (const Kept& k : kept) names.push_back(*k.name);
     return names;
 }
 

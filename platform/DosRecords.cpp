@@ -40,8 +40,13 @@ void searchState(const dos::FindData& entry, uint32_t& searchId, uint32_t& nextP
 
 void searchState(const Memory& memory, uint16_t seg, uint16_t off, uint32_t& searchId,
                  uint32_t& nextPosition) {
-    uint8_t state[9];
-    get(memory, Memory::linear(seg, off), state, sizeof state);
+    uint8_t copy[9];
+    const uint32_t at = Memory::linear(seg, off);
+    const uint8_t* state = memory.at(seg, off);
+    if (at + sizeof copy > 0x100000) {
+        get(memory, at, copy, sizeof copy);
+        state = copy;
+    }
     std::memcpy(&searchId, state + 1, 4);
     std::memcpy(&nextPosition, state + 5, 4);
 }

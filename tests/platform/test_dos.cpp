@@ -504,6 +504,26 @@ TEST_F(DosTest, SearchesInterleaveAndSurviveDeletion) {
     EXPECT_EQ(dos::findNext(garbage), dos::kNoMoreFiles);
 }
 
+// Names that agree in their first eight bytes or are shorter, in both cases and with bytes
+// above 7Fh, come in the byte order of the whole names (in a subdirectory, as a path).
+TEST_F(DosTest, AWildcardSearchGivesNamesInByteOrder) {
+    std::filesystem::create_directory(file("order"));
+    std::vector<std::string> names = {
+        "case1.mas", "case1.ma",  "case1.m",    "case10.mas", "case1.100",
+        "case1.1",   "CASE1.MAS", "Case1.mas",  "a",          "ab",
+        "abcdefgh",  "abcdefghi", "abcdefgh.x", "abcdefg",    "\xE9t\xE9.txt",
+        "\x7F",      "a\xE9.b",   "b",          "zz",         "Zz",
+        "~",         "a.b.c"};
+    for (const std::string& name : names) put("order/" + name, "x");
+    std::vector<std::string> found;
+    dos::FindData entry;
+    for (uint16_t err = dos::findFirst("order\\*.*", 0, entry); err == 0;
+         err = dos::findNext(entry))
+        found.push_back(entry.name);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(found, names);
+}
+
 TEST_F(DosTest, FileTimeIsKeptByACopy) {
     put("source.mas", "case data");
     uint16_t src = openHandle("source.mas", dos::kReadOnly | dos::kDenyWrite);
