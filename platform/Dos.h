@@ -71,6 +71,7 @@ class Dos {
     // Registers the default handlers of int 21h, 20h, 2Fh and 24h and points the vectors at them.
     void installVectors();
     FarPtr int21Handler() const { return int21_; }
+    FarPtr dta() const { return dta_; }  // as 2Fh gives it
 
     // The host directory that stands for the current directory of drive C:.
     const std::string& workingDirectory() const { return workingDirectory_; }

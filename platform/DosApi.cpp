@@ -74,21 +74,33 @@ uint16_t bufferCall(uint16_t ax, uint16_t handle, uint16_t count, Transfer& t, u
     return 0;
 }
 
-// Searches use the slot's DTA; the program's own DTA is put back afterwards.
+// Searches use the slot's DTA; the program's own DTA is put back afterwards. While DOS's own
+// handler is on the vector and the slot's DTA is the current one (as it is unless the program set
+// one of its own), 2Fh would give the slot's DTA and both 1Ah calls would set the DTA that is set:
+// they would change no memory and nothing the search gives, so only the search itself is called.
+// A hook on the vector sees all four calls.
 uint16_t search(uint16_t ax, const std::string* pattern, uint8_t attributes, FindData& found) {
     Transfer t;
+    Machine& m = machine();
+    const bool dtaInPlace = m.cpu().getVector(0x21) == m.dos().int21Handler() &&
+                            m.dos().dta() == FarPtr{t.seg(), Dos::kDtaOffset};
     Regs r;
-    r.ax = 0x2F00;
-    intr(0x21, r);
-    const FarPtr saved{r.es, r.bx};
+    FarPtr saved{};
+    if (!dtaInPlace) {
+        r.ax = 0x2F00;
+        intr(0x21, r);
+        saved = FarPtr{r.es, r.bx};
+    }
 
     if (pattern && !t.putName(Dos::kNameOffset, *pattern)) return kPathNotFound;
-    if (!pattern) dosrecords::writeDta(machine().memory(), t.seg(), Dos::kDtaOffset, found);
-    r = Regs{};
-    r.ax = 0x1A00;
-    r.ds = t.seg();
-    r.dx = Dos::kDtaOffset;
-    intr(0x21, r);
+    if (!pattern) dosrecords::writeDta(m.memory(), t.seg(), Dos::kDtaOffset, found);
+    if (!dtaInPlace) {
+        r = Regs{};
+        r.ax = 0x1A00;
+        r.ds = t.seg();
+        r.dx = Dos::kDtaOffset;
+        intr(0x21, r);
+    }
 
     r = Regs{};
     r.ax = ax;
@@ -96,13 +108,15 @@ uint16_t search(uint16_t ax, const std::string* pattern, uint8_t attributes, Fin
     r.ds = t.seg();
     r.dx = Dos::kNameOffset;
     uint16_t err = call(r);
-    if (!err) dosrecords::readDta(machine().memory(), t.seg(), Dos::kDtaOffset, found);
+    if (!err) dosrecords::readDta(m.memory(), t.seg(), Dos::kDtaOffset, found);
 
-    r = Regs{};
-    r.ax = 0x1A00;
-    r.ds = saved.segment;
-    r.dx = saved.offset;
-    intr(0x21, r);
+    if (!dtaInPlace) {
+        r = Regs{};
+        r.ax = 0x1A00;
+        r.ds = saved.segment;
+        r.dx = saved.offset;
+        intr(0x21, r);
+    }
     return err;
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -522,6 +523,108 @@ TEST_F(DosTest, AWildcardSearchGivesNamesInByteOrder) {
         found.push_back(entry.name);
     std::sort(names.begin(), names.end());
     EXPECT_EQ(found, names);
+}
+
+// While DOS's own handler is on the vector and the slot's DTA is the current one, the wrappers
+// call 4Eh/4Fh without saving and restoring the DTA. Each step of a search (its result and the
+// DTA's bytes) is the same as with the four calls a hook sees, with a DTA of the program's own,
+// and as raw 4Eh/4Fh calls give it; a hook sees the registers the raw calls give.
+TEST_F(DosTest, ASearchTakesTheSameStepsHoweverItIsCalled) {
+    struct Step {
+        uint16_t err;
+        std::vector<uint8_t> dta;  // the slot's, without the search's number (new every run)
+        bool operator==(const Step&) const = default;
+    };
+    struct Out {
+        uint16_t ax, bx, cx, dx, flags;
+        bool operator==(const Out&) const = default;
+    };
+    constexpr uint16_t kSlot = pc::Dos::kTransferSegment;
+    uint8_t* const slotDta = pcm().memory().at(kSlot, pc::Dos::kDtaOffset);
+    for (const char* name : {"case1.mas", "CASE2.MAS", "case3.long.name", "case5.x", ".case6"})
+        put(name, name);
+    std::filesystem::permissions(file("case5.x"), std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::remove);
+    std::filesystem::create_directory(file("case7"));
+    auto step = [&](uint16_t err) {
+        Step s{err, std::vector<uint8_t>(slotDta, slotDta + 128)};
+        std::fill(s.dta.begin() + 1, s.dta.begin() + 5, 0);
+        return s;
+    };
+    // Each run finds "case4.gone" gone once the search has begun.
+    auto begin = [&] {
+        put("case4.gone", "x");
+        std::memset(slotDta, 0, 128);
+    };
+    auto byWrappers = [&] {
+        begin();
+        std::vector<Step> steps;
+        dos::FindData found;
+        uint16_t err = dos::findFirst("*.*", 0, found);
+        std::filesystem::remove(file("case4.gone"));
+        for (;; err = dos::findNext(found)) {
+            steps.push_back(step(err));
+            if (err) return steps;
+            EXPECT_EQ(found.name, reinterpret_cast<const char*>(slotDta + 0x1E));
+        }
+    };
+    std::vector<Out> rawOut;
+    auto byRawCalls = [&] {
+        begin();
+        std::vector<Step> steps;
+        std::memcpy(pcm().memory().at(kSlot, pc::Dos::kNameOffset), "*.*", 4);
+        for (uint16_t ax = 0x4E00;; ax = 0x4F00) {
+            pc::Regs r;
+            r.ax = ax;
+            r.ds = kSlot;
+            r.dx = pc::Dos::kNameOffset;
+            pc::intr(0x21, r);
+            if (ax == 0x4E00) std::filesystem::remove(file("case4.gone"));
+            rawOut.push_back({r.ax, r.bx, r.cx, r.dx, r.flags});
+            steps.push_back(step(r.carry() ? r.ax : 0));
+            if (r.carry()) return steps;
+        }
+    };
+
+    const std::vector<Step> raw = byRawCalls();
+    ASSERT_EQ(raw.size(), 5u);  // CASE2.MAS, case1.mas, case3.long.name, case5.x, then 18
+    EXPECT_EQ(raw.back().err, dos::kNoMoreFiles);
+    EXPECT_EQ(byWrappers(), raw);
+
+    std::vector<uint8_t> seen;
+    std::vector<Out> hookOut;
+    const pc::FarPtr previous = pc::getVector(0x21);
+    pc::setVector(0x21, pc::registerHandler("test hook", [&](pc::Regs& r) {
+                      const uint8_t ah = r.ah();
+                      seen.push_back(ah);
+                      pc::callFar(previous, r);
+                      if (ah == 0x4E || ah == 0x4F)
+                          hookOut.push_back({r.ax, r.bx, r.cx, r.dx, r.flags});
+                  }));
+    const std::vector<Step> hooked = byWrappers();
+    const std::vector<uint8_t> calls = seen;
+    pc::setVector(0x21, previous);
+    EXPECT_EQ(hooked, raw);
+    EXPECT_EQ(hookOut, rawOut);
+    std::vector<uint8_t> expected;
+    for (uint8_t call = 0x4E; expected.size() < 4 * raw.size(); call = 0x4F)
+        expected.insert(expected.end(), {0x2F, 0x1A, call, 0x1A});
+    EXPECT_EQ(calls, expected);
+
+    // A DTA of the program's own is left as it was, and is the current one again after.
+    pc::Regs r;
+    r.ax = 0x1A00;
+    r.ds = 0x5000;
+    r.dx = 0x0100;
+    pc::intr(0x21, r);
+    std::memset(pcm().memory().at(0x5000, 0x0100), 0xA5, 128);
+    EXPECT_EQ(byWrappers(), raw);
+    r = pc::Regs{};
+    r.ax = 0x2F00;
+    pc::intr(0x21, r);
+    EXPECT_EQ(pc::FarPtr(r.es, r.bx), pc::FarPtr(0x5000, 0x0100));
+    const uint8_t* own = pcm().memory().at(0x5000, 0x0100);
+    EXPECT_EQ(std::count(own, own + 128, 0xA5), 128);
 }
 
 TEST_F(DosTest, FileTimeIsKeptByACopy) {
