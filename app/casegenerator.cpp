@@ -193,21 +193,26 @@ void deleteMatching(const std::string& pattern, const std::string& last) {
     // The players' copies first, then the day's files, the marker last: a run stopped halfway
     // still finds the marker, and the next run deletes the rest instead of keeping yesterday's
     // copies for good; no copy is ever left without the day file it was made from.
-    // Each name ranked once as it is found, in the order found within its rank.
-    auto rank = [&](const std::string& n) {
-        if (lk::sameDosName(n, last)) return 2;
-        const size_t dot = n.find('.');
-        return dot != std::string::npos && lk::sameDosName(n.substr(dot), ".mas") ? 1 : 0;
+    // Each name ranked once as it is found; the copies go as they are found (the search keeps
+    // its names), the day's files and then the marker once the search is done.
+    auto remove = [](const std::string& name) {
+        if (uint16_t err = pc::dos::remove(name); err != 0 && err != pc::dos::kFileNotFound)
+            throw pc::FileError(lk::dosErrorMessage(err), name);
     };
-    std::array<std::vector<std::string>, 3> ranked;
+    std::vector<std::string> dayFiles, markers;
     pc::dos::FindData found;
     for (uint16_t err = pc::dos::findFirst(pattern, 0, found); err == 0;
-         err = pc::dos::findNext(found))
-        ranked[rank(found.name)].push_back(found.name);
-    for (const std::vector<std::string>& group : ranked)
-        for (const std::string& name : group)
-            if (uint16_t err = pc::dos::remove(name); err != 0 && err != pc::dos::kFileNotFound)
-                throw pc::FileError(lk::dosErrorMessage(err), name);
+         err = pc::dos::findNext(found)) {
+        const size_t dot = found.name.find('.');
+        if (lk::sameDosName(found.name, last))
+            markers.push_back(found.name);
+        else if (dot != std::string::npos && lk::sameDosName(found.name.substr(dot), ".mas"))
+            dayFiles.push_back(found.name);
+        else
+            remove(found.name);
+    }
+    for (const std::vector<std::string>* later : {&dayFiles, &markers})
+        for (const std::string& name : *later) remove(name);
 }
 
 void GenerateCases(float casesPerDay, lk::RandomSource& random) {
