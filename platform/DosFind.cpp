@@ -6,6 +6,7 @@
 //
 // Attributes as DOS matches them: normal files always; hidden, system and directory entries only
 // when the search asks for them; the volume label when asked (alone when only it is asked for).
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cstring>
@@ -107,6 +108,10 @@ uint16_t Dos::startSearch(const std::string& pattern, uint8_t attributes, Search
         }
     }
     s.dir = dir;
+    const std::string anEntry = joinHostPath(dir, "-");
+    const AtPath entryAt = at(anEntry);
+    s.dirFd = entryAt.dirFd;
+    s.prefix.assign(entryAt.name, std::strlen(entryAt.name) - 1);
     s.attributes = attributes;
     s.names.clear();
     s.label = (attributes & kAttrVolume) && !volumeLabel_.empty() && pathIsWorkingDirectory(dir) &&
@@ -168,15 +173,14 @@ bool Dos::fillDta(uint32_t id, Search& s, uint32_t position) {
         size_t i = position - (s.label ? 1 : 0);
         if (i >= s.names.size()) return false;
         const std::string& name = s.names[i];
-        // The entry's host path made in the search's own buffer: "dir/" stays, the name changes.
-        if (s.path.empty())
-            s.path = joinHostPath(s.dir, "");
-        else
-            s.path.erase(s.path.rfind('/') + 1);
-        s.path += name;
-        struct stat st {};
-        if (statAt(s.path, st) != 0) continue;  // gone since the search began
-        const uint8_t attributes = attributesOf(s.path, st);
+        const char* entry = name.c_str();
+        if (!s.prefix.empty()) {
+            s.path.assign(s.prefix).append(name);
+            entry = s.path.c_str();
+        }
+        struct stat st;
+        if (::fstatat(s.dirFd, entry, &st, 0) != 0) continue;  // gone since the search began
+        const uint8_t attributes = attributesOf(name, st);
         if (!wanted(attributes, s.attributes)) continue;
         uint16_t date = 0, time = 0;
         packDosTime(st.st_mtime, date, time);

@@ -91,7 +91,10 @@ struct Dos::OpenFile {
 struct Dos::Search {
     std::string dir;                 // host directory searched
     std::vector<std::string> names;  // matching names, in order
-    std::string path;                // the latest entry's host path
+    // An entry is stat'ed as Dos::at() gives its host path: `prefix` and its name relative to
+    // `dirFd` (nothing relative to the working directory's descriptor when it lies there).
+    int dirFd = -1;
+    std::string prefix, path;  // path: the latest entry's, when there is a prefix
     uint8_t attributes = 0;
     bool label = false;  // the volume label comes first
 };

@@ -506,23 +506,34 @@ TEST_F(DosTest, SearchesInterleaveAndSurviveDeletion) {
 }
 
 // Names that agree in their first eight bytes or are shorter, in both cases and with bytes
-// above 7Fh, come in the byte order of the whole names (in a subdirectory, as a path).
+// above 7Fh, come in the byte order of the whole names, each with its own size: in a
+// subdirectory, and in a directory outside the working directory named by its host path.
 TEST_F(DosTest, AWildcardSearchGivesNamesInByteOrder) {
-    std::filesystem::create_directory(file("order"));
     std::vector<std::string> names = {
         "case1.mas", "case1.ma",  "case1.m",    "case10.mas", "case1.100",
         "case1.1",   "CASE1.MAS", "Case1.mas",  "a",          "ab",
         "abcdefgh",  "abcdefghi", "abcdefgh.x", "abcdefg",    "\xE9t\xE9.txt",
         "\x7F",      "a\xE9.b",   "b",          "zz",         "Zz",
         "~",         "a.b.c"};
-    for (const std::string& name : names) put("order/" + name, "x");
-    std::vector<std::string> found;
-    dos::FindData entry;
-    for (uint16_t err = dos::findFirst("order\\*.*", 0, entry); err == 0;
-         err = dos::findNext(entry))
-        found.push_back(entry.name);
+    const std::filesystem::path elsewhere = dir_.string() + "-elsewhere";
+    std::filesystem::create_directory(file("order"));
+    std::filesystem::create_directory(elsewhere);
+    for (const std::string& name : names) {
+        put("order/" + name, name);
+        testworld::writeBytes(elsewhere / name, name);
+    }
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(found, names);
+    for (const std::string& pattern : {std::string("order\\*.*"), (elsewhere / "*.*").string()}) {
+        std::vector<std::string> found;
+        dos::FindData entry;
+        for (uint16_t err = dos::findFirst(pattern, 0, entry); err == 0;
+             err = dos::findNext(entry)) {
+            found.push_back(entry.name);
+            EXPECT_EQ(entry.size, entry.name.size()) << entry.name;
+        }
+        EXPECT_EQ(found, names) << pattern;
+    }
+    std::filesystem::remove_all(elsewhere);
 }
 
 // While DOS's own handler is on the vector and the slot's DTA is the current one, the wrappers
