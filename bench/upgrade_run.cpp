@@ -17,6 +17,7 @@
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -125,12 +126,21 @@ fs::path makeBoard(const std::string& tag, int players, int night) {
 }
 
 // Markers round the timed part in a trace of system calls (scripts/bench.sh calls counts what
-// lies between them).
+// lies between them), and the process's user and system time spent between them.
+struct rusage timedFrom;
 void callsBegin() {
     ::access("gh-calls-begin", F_OK);
+    ::getrusage(RUSAGE_SELF, &timedFrom);
 }
-void callsEnd() {
+void callsEnd(benchmark::State& state) {
+    struct rusage now {};
+    ::getrusage(RUSAGE_SELF, &now);
     ::access("gh-calls-end", F_OK);
+    const auto ms = [](const timeval& a, const timeval& b) {
+        return double(b.tv_sec - a.tv_sec) * 1e3 + double(b.tv_usec - a.tv_usec) / 1e3;
+    };
+    state.counters["user_ms"] = ms(timedFrom.ru_utime, now.ru_utime);
+    state.counters["sys_ms"] = ms(timedFrom.ru_stime, now.ru_stime);
 }
 
 // What each benchmark reports beside its times.
@@ -163,7 +173,7 @@ void UpgradeRun(benchmark::State& state) {
             if (e.code != 0) state.SkipWithError("the run failed");
         }
         pc::uninstallMachine();
-        callsEnd();
+        callsEnd(state);
     }
     fs::current_path(fs::temp_directory_path());
     finish(state, dir, players);
@@ -234,7 +244,7 @@ void Floor(benchmark::State& state, const char* tag) {
                 state.SkipWithError("a copy failed");
                 break;
             }
-        callsEnd();
+        callsEnd(state);
     }
     fs::current_path(fs::temp_directory_path());
     finish(state, dir, players);

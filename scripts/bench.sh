@@ -29,13 +29,14 @@ ratios() {
     def median: sort | .[(length - 1) / 2 | floor];
     [.benchmarks[] | select(.run_type == "iteration" and (.error_occurred | not))
       | {family: (.run_name | split("/")[0]), board: (.run_name | split("/")[1:3] | join(" ")),
-         wall: .real_time, cpu: .cpu_time}]
+         wall: .real_time, cpu: .cpu_time, user: (.user_ms // 0), sys: (.sys_ms // 0)}]
     | group_by(.board)[]
     | (group_by(.family) | map({key: .[0].family,
-        value: {wall: (map(.wall) | median), cpu: (map(.cpu) | median), n: length}}) | from_entries) as $m
-    | "\(.[0].board): run \($m.UpgradeRun.wall | round) ms wall, \($m.UpgradeRun.cpu | round) ms CPU (n=\($m.UpgradeRun.n))",
+        value: {wall: (map(.wall) | median), cpu: (map(.cpu) | median),
+                user: (map(.user) | median), sys: (map(.sys) | median), n: length}}) | from_entries) as $m
+    | "\(.[0].board): run \($m.UpgradeRun.wall | round) ms wall, \($m.UpgradeRun.cpu | round) ms CPU (user \($m.UpgradeRun.user | round), system \($m.UpgradeRun.sys | round); n=\($m.UpgradeRun.n))",
       (("SafeCopier", "BareCopier") as $f | select($m[$f] != null) |
-       "  \($f) \($m[$f].wall | round) ms wall, \($m[$f].cpu | round) ms CPU: run x \($m.UpgradeRun.wall / $m[$f].wall * 100 | round / 100) wall, x \($m.UpgradeRun.cpu / $m[$f].cpu * 100 | round / 100) CPU")
+       "  \($f) \($m[$f].wall | round) ms wall, \($m[$f].cpu | round) ms CPU (user \($m[$f].user | round), system \($m[$f].sys | round)): run x \($m.UpgradeRun.wall / $m[$f].wall * 100 | round / 100) wall, x \($m.UpgradeRun.cpu / $m[$f].cpu * 100 | round / 100) CPU")
   ' "$1"
 }
 
