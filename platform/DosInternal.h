@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -136,26 +138,33 @@ struct Dos::DirIndex {
 
 template <class Keep>
 std::vector<std::string> Dos::DirIndex::sortedNames(Keep keep) const {
-    // Sorted by their first eight bytes read as one number, the whole names compared only where
-    // those are the same: a directory's names are short, and most differ within them.
+    // Sorted by their first sixteen bytes read as two numbers, the whole names compared only
+    // where those are the same: a directory's names are short (a DOS name has 12 bytes at most).
     struct Kept {
-        uint64_t key;
+        uint64_t high, low;
         const std::string* name;
     };
     std::vector<Kept> kept;
     auto take = [&](const std::string& name) {
         if (!keep(name)) return;
-        uint64_t key = 0;
-        for (size_t i = 0; i < 8; ++i)
-            key = key << 8 | (i < name.size() ? static_cast<unsigned char>(name[i]) : 0);
-        kept.push_back({key, &name});
+        unsigned char bytes[16] = {};
+        std::memcpy(bytes, name.data(), std::min<size_t>(name.size(), sizeof bytes));
+        uint64_t high, low;
+        std::memcpy(&high, bytes, 8);
+        std::memcpy(&low, bytes + 8, 8);
+        if constexpr (std::endian::native == std::endian::little) {
+            high = __builtin_bswap64(high);
+            low = __builtin_bswap64(low);
+        }
+        kept.push_back({high, low, &name});
     };
     for (const auto& [lower, spellings] : byLower) {
         take(spellings.first);
         for (const std::string& other : spellings.others) take(other);
     }
     std::sort(kept.begin(), kept.end(), [](const Kept& a, const Kept& b) {
-        return a.key != b.key ? a.key < b.key : *a.name < *b.name;
+        if (a.high != b.high) return a.high < b.high;
+        return a.low != b.low ? a.low < b.low : *a.name < *b.name;
     });
     std::vector<std::string> names;
     names.reserve(kept.size());

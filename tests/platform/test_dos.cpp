@@ -505,8 +505,8 @@ TEST_F(DosTest, SearchesInterleaveAndSurviveDeletion) {
     EXPECT_EQ(dos::findNext(garbage), dos::kNoMoreFiles);
 }
 
-// Names that agree in their first eight bytes or are shorter, in both cases and with bytes
-// above 7Fh, come in the byte order of the whole names, each with its own size: in a
+// Names that agree in their first eight or sixteen bytes or are shorter, in both cases and with
+// bytes above 7Fh, come in the byte order of the whole names, each with its own size: in a
 // subdirectory, and in a directory outside the working directory named by its host path.
 TEST_F(DosTest, AWildcardSearchGivesNamesInByteOrder) {
     std::vector<std::string> names = {
@@ -515,6 +515,9 @@ TEST_F(DosTest, AWildcardSearchGivesNamesInByteOrder) {
         "abcdefgh",  "abcdefghi", "abcdefgh.x", "abcdefg",    "\xE9t\xE9.txt",
         "\x7F",      "a\xE9.b",   "b",          "zz",         "Zz",
         "~",         "a.b.c"};
+    for (const char* longer : {"sixteen.letters", "sixteen.letters1", "sixteen.letters.2",
+                               "sixteen.letters.10", "sixteen.letters.1"})
+        names.push_back(longer);
     const std::filesystem::path elsewhere = dir_.string() + "-elsewhere";
     std::filesystem::create_directory(file("order"));
     std::filesystem::create_directory(elsewhere);
