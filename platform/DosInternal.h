@@ -125,6 +125,9 @@ struct Dos::DirIndex {
         }
     };
     std::unordered_map<std::string, Spellings, NameHash, std::equal_to<>> byLower;
+    // The entry of the name erased last, taken by the next name added: a side file renamed into
+    // place hands its entry to its target, with no allocation.
+    decltype(byLower)::node_type spare;
 
     // Whether the directory as `st` shows it is the one the index knows.
     bool agrees(const struct stat& st);

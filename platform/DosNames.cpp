@@ -34,12 +34,15 @@ bool before(const timespec& a, const timespec& b) {
     return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
 }
 
-// The characters no DOS name holds, by their code.
-constexpr auto kInvalidInName = [] {
-    std::array<bool, 256> invalid{};
-    for (int c = 0; c < 0x20; ++c) invalid[c] = true;
-    for (unsigned char c : {'"', '<', '>', '|', ':', '*', '?'}) invalid[c] = true;
-    return invalid;
+// What a character is in a DOS name, by its code: most are plain, a few separate its parts,
+// and some no DOS name holds.
+enum CharKind : uint8_t { kPlain = 0, kSeparator = 1, kInvalid = 2 };
+constexpr auto kCharKinds = [] {
+    std::array<uint8_t, 256> kinds{};
+    for (int c = 0; c < 0x20; ++c) kinds[c] = kInvalid;
+    for (unsigned char c : {'"', '<', '>', '|', ':', '*', '?'}) kinds[c] = kInvalid;
+    kinds['/'] = kinds['\\'] = kSeparator;
+    return kinds;
 }();
 
 // A name in lower case, on the stack for any name a directory can hold.
@@ -89,12 +92,20 @@ const std::string* Dos::DirIndex::find(std::string_view lowerName) const {
 }
 
 void Dos::DirIndex::add(const std::string& name) {
-    auto [it, inserted] = byLower.try_emplace(lowerAscii(name));
-    Spellings& s = it->second;
-    if (inserted) {
-        s.first = name;
+    const LowerName lower(name);
+    auto it = byLower.find(lower.view());
+    if (it == byLower.end()) {
+        if (spare.empty()) {
+            byLower.emplace(std::string(lower.view()), Spellings{name, {}});
+            return;
+        }
+        spare.key().assign(lower.view());
+        spare.mapped().first = name;
+        spare.mapped().others.clear();
+        byLower.insert(std::move(spare));
         return;
     }
+    Spellings& s = it->second;
     if (name == s.first || std::find(s.others.begin(), s.others.end(), name) != s.others.end())
         return;
     s.others.push_back(name);
@@ -111,7 +122,7 @@ void Dos::DirIndex::erase(const std::string& name) {
         return;
     }
     if (s.others.empty()) {
-        byLower.erase(it);
+        spare = byLower.extract(it);
         return;
     }
     // Another name of the same letters remains: the first of them in order stands for it now.
@@ -250,26 +261,32 @@ uint16_t Dos::resolve(std::string_view dosName, std::string& hostPath, bool& exi
     if (given.size() >= 2 && given[1] == ':' &&
         ((given[0] >= 'A' && given[0] <= 'Z') || (given[0] >= 'a' && given[0] <= 'z')))
         given.remove_prefix(2);
-    const auto separator = [](char c) { return c == '/' || c == '\\'; };
+    // One look at each character: where the last part begins, and whether any is one no DOS
+    // name holds.
+    size_t lastPart = 0;
+    bool invalid = false;
+    for (size_t i = 0; i < given.size(); ++i)
+        if (const uint8_t kind = kCharKinds[static_cast<unsigned char>(given[i])]) {
+            if (kind == kSeparator)
+                lastPart = i + 1;
+            else
+                invalid = true;
+        }
     // "FOO." is FOO: a name with an empty extension.
-    size_t lastPart = given.size();
-    while (lastPart > 0 && !separator(given[lastPart - 1])) --lastPart;
     if (given.find_first_not_of('.', lastPart) != std::string_view::npos)
         while (!given.empty() && given.back() == '.') given.remove_suffix(1);
     if (given.empty()) return kFileNotFound;
-    for (unsigned char c : given)
-        if (kInvalidInName[c]) return kPathNotFound;
+    if (invalid) return kPathNotFound;
 
-    bool absolute = separator(given[0]);
+    bool absolute = kCharKinds[static_cast<unsigned char>(given[0])] == kSeparator;
     // A name in the working directory given whole (a canonical name from 60h, say) is looked up
     // as the name in it, not part by part from the root.
     if (absolute)
         for (const std::string* wd : {&workingDirectory_, &realWorkingDirectory_})
-            if (!wd->empty() && given.size() > wd->size() + 1 && separator(given[wd->size()]) &&
-                std::find_if(given.begin() + static_cast<std::ptrdiff_t>(wd->size()) + 1,
-                             given.end(), separator) == given.end() &&
-                std::equal(wd->begin(), wd->end(), given.begin(),
-                           [](char w, char g) { return w == (g == '\\' ? '/' : g); })) {
+            if (!wd->empty() && given.size() > wd->size() + 1 && lastPart == wd->size() + 1 &&
+                (given.compare(0, wd->size(), *wd) == 0 ||
+                 std::equal(wd->begin(), wd->end(), given.begin(),
+                            [](char w, char g) { return w == (g == '\\' ? '/' : g); }))) {
                 given.remove_prefix(wd->size() + 1);
                 absolute = false;
                 break;

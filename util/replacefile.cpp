@@ -14,16 +14,12 @@ namespace lk {
 
 namespace {
 
-// Where the last part of a name begins (after its last '\\', '/' or ':').
+// Where the last part of a name begins (after its last '\\', '/' or ':'); what comes before is its
+// directory with its separator ("NODE\" of "NODE\DOOR.SYS").
 std::size_t lastPartStart(const std::string& name) {
     for (std::size_t i = name.size(); i > 0; --i)
         if (name[i - 1] == '\\' || name[i - 1] == '/' || name[i - 1] == ':') return i;
     return 0;
-}
-
-// The directory part of a name with its separator ("NODE\" of "NODE\DOOR.SYS"); empty for none.
-std::string directoryPart(const std::string& name) {
-    return name.substr(0, lastPartStart(name));
 }
 
 std::string lastPart(const std::string& name) {
@@ -73,8 +69,11 @@ ReplacementFile::ReplacementFile(const std::string& name, ReplaceOptions options
     if (uint16_t err = pc::dos::trueName(name, target_)) fail(err, name);
     const std::string sideLast =
         options_.sideName.empty() ? sideFileName(lastPart(target_)) : lastPart(options_.sideName);
-    side_ = directoryPart(target_) + sideLast;
-    shownSide_ = directoryPart(name) + sideLast;
+    const std::size_t targetDir = lastPartStart(target_), shownDir = lastPartStart(name);
+    side_.reserve(targetDir + sideLast.size());
+    side_.assign(target_, 0, targetDir).append(sideLast);
+    shownSide_.reserve(shownDir + sideLast.size());
+    shownSide_.assign(name, 0, shownDir).append(sideLast);
     if (side_ == target_)
         throw pc::FileError("Bad file name", shownSide_);  // never the file itself
 
