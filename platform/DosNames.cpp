@@ -302,7 +302,8 @@ uint16_t Dos::resolve(std::string_view dosName, std::string& hostPath, bool& exi
     if (absolute)
         direct = name;
     else
-        joinHostPathInto(direct, root.empty() ? "/" : root, name);
+        joinHostPathInto(direct, root.empty() ? std::string_view("/") : std::string_view(root),
+                         name);
     // A name about to be made is mostly not there in any spelling: when the directory's index is
     // current and knows none, no stat looks for it (the create's O_EXCL has the last word).
     if (likelyNew && !absolute && name.find('/') == std::string::npos &&
