@@ -2,22 +2,19 @@
 
 namespace pc {
 
-namespace {
-// Registered routines live in a segment of their own, 16 bytes apart, so every one has a far
-// pointer that can be stored in the vector table and told apart from any other.
-constexpr uint16_t kHandlerSegmentBase = 0xE000;
-
-FarPtr pointerForIndex(size_t i) {
+// Registered routines live in a segment of their own (kHandlerSegmentBase), 16 bytes apart, so
+// every one has a far pointer that can be stored in the vector table and told apart from any
+// other.
+FarPtr Cpu::pointerForIndex(size_t i) {
     return FarPtr{static_cast<uint16_t>(kHandlerSegmentBase + (i >> 12)),
                   static_cast<uint16_t>((i & 0x0FFF) << 4)};
 }
 
-bool indexForPointer(FarPtr p, size_t& i) {
+bool Cpu::indexForPointer(FarPtr p, size_t& i) {
     if (p.segment < kHandlerSegmentBase || (p.offset & 0x0F) != 0) return false;
     i = (size_t(p.segment - kHandlerSegmentBase) << 12) | (p.offset >> 4);
     return true;
 }
-}  // namespace
 
 Cpu::Cpu() = default;
 
@@ -45,25 +42,10 @@ FarPtr Cpu::registerHandler(std::string name, InterruptHandler handler) {
     return where;
 }
 
-const InterruptHandler* Cpu::handlerAt(FarPtr where) const {
-    size_t i = 0;
-    if (!indexForPointer(where, i) || i >= lookup_.size()) return nullptr;
-    return lookup_[i];
-}
-
 std::string Cpu::nameAt(FarPtr where) const {
     size_t i = 0;
     if (!indexForPointer(where, i) || i == 0 || i >= handlers_.size()) return {};
     return handlers_[i].name;
-}
-
-void Cpu::intr(uint8_t n, Regs& regs) {
-    callFar(vectors_[n], regs);
-}
-
-void Cpu::callFar(FarPtr where, Regs& regs) {
-    const InterruptHandler* h = handlerAt(where);
-    if (h) (*h)(regs);  // nothing there: as an IRET
 }
 
 void Cpu::hardwareInterrupt(uint8_t vector) {

@@ -70,7 +70,12 @@ class Cpu {
     // Registers a C++ routine and gives it a far pointer of its own (a new one per call).
     FarPtr registerHandler(std::string name, InterruptHandler handler);
     // The routine at a far pointer; empty when none is registered there.
-    const InterruptHandler* handlerAt(FarPtr where) const;
+    const InterruptHandler* handlerAt(FarPtr where) const {
+        // Registered routines live in a segment of their own, 16 bytes apart.
+        if (where.segment < kHandlerSegmentBase || (where.offset & 0x0F) != 0) return nullptr;
+        const size_t i = (size_t(where.segment - kHandlerSegmentBase) << 12) | (where.offset >> 4);
+        return i < lookup_.size() ? lookup_[i] : nullptr;
+    }
     std::string nameAt(FarPtr where) const;
 
     FarPtr getVector(uint8_t n) const { return vectors_[n]; }
@@ -79,9 +84,12 @@ class Cpu {
     // Software interrupt: calls whatever vector n holds (a null or unknown vector is an IRET).
     // The interrupt flag is left as it is, as though every handler began with STI, as the DOS
     // and BIOS handlers do.
-    void intr(uint8_t n, Regs& regs);
+    // Inline: every DOS call of the program comes this way.
+    void intr(uint8_t n, Regs& regs) { callFar(vectors_[n], regs); }
     // Far call to a handler, as a hooking routine chains to the previous owner of a vector.
-    void callFar(FarPtr where, Regs& regs);
+    void callFar(FarPtr where, Regs& regs) {
+        if (const InterruptHandler* h = handlerAt(where)) (*h)(regs);  // nothing there: an IRET
+    }
     // Hardware interrupt entry: flag cleared inside, restored after, as INT does and IRET undoes.
     void hardwareInterrupt(uint8_t vector);
 
@@ -89,6 +97,9 @@ class Cpu {
     std::function<void()> onInterruptsEnabled;
 
   private:
+    static constexpr uint16_t kHandlerSegmentBase = 0xE000;
+    static FarPtr pointerForIndex(size_t i);
+    static bool indexForPointer(FarPtr p, size_t& i);
     struct Entry {
         FarPtr where;
         std::string name;

@@ -176,6 +176,8 @@ std::vector<std::string> Dos::DirIndex::sortedNames(Keep keep) const {
 }
 
 std::string lowerAscii(std::string s);
+// The same into `to`, n bytes (from and to may be the same).
+void lowerAsciiInto(const char* from, size_t n, char* to);
 uint16_t dosErrorFor(int hostErrno);
 // DOS packed date and time of a host time, and back (local time). The last conversion each way
 // is remembered: a run stamps thousands of copies with one source's time.

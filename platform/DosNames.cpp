@@ -54,10 +54,7 @@ class LowerName {
             view_ = long_;
             return;
         }
-        for (size_t i = 0; i < name.size(); ++i) {
-            const char c = name[i];
-            small_[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-        }
+        lowerAsciiInto(name.data(), name.size(), small_);
         view_ = std::string_view(small_, name.size());
     }
     LowerName(const LowerName&) = delete;

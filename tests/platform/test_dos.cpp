@@ -212,6 +212,26 @@ TEST_F(DosTest, NamesResolveInAnyCase) {
     dos::close(h);
 }
 
+// Only A-Z and a-z are one letter in two cases: bytes that differ from each other as a letter's
+// cases do ('@' and '`', '[' and '{', 0xC1 and 0xE1) are different names, at any place in a
+// name, short or long.
+TEST_F(DosTest, OnlyLettersMatchInAnyCase) {
+    const std::string high = "\xC1", highUp = "\xE1";  // 0xC1 and 0xC1 | 0x20
+    put("A@[" + high + ".TXT", "short");
+    put("Long@Name[With" + high + "Edges.Txt", "long");
+    uint16_t h = openHandle("a@[" + high + ".txt", dos::kReadOnly);
+    EXPECT_EQ(readAll(h), "short");
+    dos::close(h);
+    h = openHandle("LONG@NAME[WITH" + high + "EDGES.TXT", dos::kReadOnly);
+    EXPECT_EQ(readAll(h), "long");
+    dos::close(h);
+    for (const std::string& other :
+         {"a`[" + high + ".txt", "a@{" + high + ".txt", "a@[" + highUp + ".txt",
+          "long`name[with" + high + "edges.txt", "long@name{with" + high + "edges.txt",
+          "long@name[with" + highUp + "edges.txt"})
+        EXPECT_EQ(dos::open(other, dos::kReadOnly, h), dos::kFileNotFound) << other;
+}
+
 TEST_F(DosTest, AnotherProcessesNewFileIsSeen) {
     uint16_t h = 0;
     EXPECT_EQ(dos::open("late.txt", dos::kReadOnly, h), dos::kFileNotFound);
