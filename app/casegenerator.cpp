@@ -199,14 +199,20 @@ void deleteMatching(const std::string& pattern, const std::string& last) {
         if (uint16_t err = pc::dos::remove(name); err != 0 && err != pc::dos::kFileNotFound)
             throw pc::FileError(lk::dosErrorMessage(err), name);
     };
+    auto dayFile = [](const std::string& name) {
+        const size_t dot = name.find('.');
+        return dot != std::string::npos && lk::sameDosName(name.substr(dot), ".mas");
+    };
+    // A name that is the marker is a day's file exactly when the marker is one.
+    const bool markerIsDayFile = dayFile(last);
     std::vector<std::string> dayFiles, markers;
     pc::dos::FindData found;
     for (uint16_t err = pc::dos::findFirst(pattern, 0, found); err == 0;
          err = pc::dos::findNext(found)) {
-        const size_t dot = found.name.find('.');
-        if (lk::sameDosName(found.name, last))
+        const bool isDayFile = dayFile(found.name);
+        if (isDayFile == markerIsDayFile && lk::sameDosName(found.name, last))
             markers.push_back(found.name);
-        else if (dot != std::string::npos && lk::sameDosName(found.name.substr(dot), ".mas"))
+        else if (isDayFile)
             dayFiles.push_back(found.name);
         else
             remove(found.name);
