@@ -152,7 +152,11 @@ class Dos {
     bool fillDta(uint32_t id, Search& s, uint32_t position);
 
     OpenFile* fileFor(uint16_t handle);
-    size_t readAhead(OpenFile& f, uint8_t* to, size_t count);
+    // A steady handle's block read ahead: fillAhead reads the next block when the last is used
+    // up (not for a read of a block or more); false when it has nothing to give. takeAhead
+    // copies up to `count` bytes of it.
+    bool fillAhead(OpenFile& f, size_t count);
+    size_t takeAhead(OpenFile& f, uint8_t* to, size_t count);
     uint16_t releaseHandle(uint16_t handle);
     // Sharing (DosFiles.cpp): takes the `wanted` locks on fd, which holds `held` already (a
     // compatibility group's), retrying a conflict as 440Bh set it; 0 or 32.

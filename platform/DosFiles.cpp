@@ -470,22 +470,25 @@ void Dos::closeFile(Regs& r) {
 
 // Serves a read of a steady handle from its block ahead, reading the next block when the last is
 // used up. Host errors (and injected ones) are left to the plain read, which reports them.
-size_t Dos::readAhead(OpenFile& f, uint8_t* to, size_t count) {
+bool Dos::fillAhead(OpenFile& f, size_t count) {
     constexpr size_t kBlock = 32 * 1024;
-    if (f.aheadAt == f.aheadLength) {
-        if (f.aheadReachedEnd || count >= kBlock || injectedTimes_ > 0) return 0;
-        if (!f.ahead)
-            f.ahead = spareAhead_ ? std::move(spareAhead_)
-                                  : std::make_unique_for_overwrite<uint8_t[]>(kBlock);
-        ssize_t n;
-        do {
-            n = ::read(f.fd, f.ahead.get(), kBlock);
-        } while (n < 0 && errno == EINTR);
-        f.aheadLength = n > 0 ? static_cast<size_t>(n) : 0;
-        f.aheadAt = 0;
-        if (n <= 0) return 0;
-        f.aheadReachedEnd = static_cast<size_t>(n) < kBlock;  // a regular file gives all it has
-    }
+    if (f.aheadAt < f.aheadLength) return true;
+    if (f.aheadReachedEnd || count >= kBlock || injectedTimes_ > 0) return false;
+    if (!f.ahead)
+        f.ahead = spareAhead_ ? std::move(spareAhead_)
+                              : std::make_unique_for_overwrite<uint8_t[]>(kBlock);
+    ssize_t n;
+    do {
+        n = ::read(f.fd, f.ahead.get(), kBlock);
+    } while (n < 0 && errno == EINTR);
+    f.aheadLength = n > 0 ? static_cast<size_t>(n) : 0;
+    f.aheadAt = 0;
+    if (n <= 0) return false;
+    f.aheadReachedEnd = static_cast<size_t>(n) < kBlock;  // a regular file gives all it has
+    return true;
+}
+
+size_t Dos::takeAhead(OpenFile& f, uint8_t* to, size_t count) {
     const size_t take = std::min(count, f.aheadLength - f.aheadAt);
     std::memcpy(to, f.ahead.get() + f.aheadAt, take);
     f.aheadAt += take;
@@ -502,7 +505,17 @@ void Dos::readFile(Regs& r) {
     }
     std::vector<uint8_t>& buffer = ioBuffer_;
     buffer.resize(r.cx);
-    size_t got = f->steady ? readAhead(*f, buffer.data(), buffer.size()) : 0;
+    size_t got = 0;
+    if (f->steady && fillAhead(*f, r.cx)) {
+        // All of it from the block ahead (the rest of the file, at least): straight into the
+        // caller's memory, which is written only by a read that succeeds.
+        if (Memory::linear(r.ds, r.dx) + r.cx <= 0x100000 &&
+            (f->aheadLength - f->aheadAt >= r.cx || f->aheadReachedEnd)) {
+            r.ax = static_cast<uint16_t>(takeAhead(*f, machine_.memory().at(r.ds, r.dx), r.cx));
+            return r.succeed();
+        }
+        got = takeAhead(*f, buffer.data(), buffer.size());
+    }
     const bool atEnd = f->steady && f->aheadReachedEnd && f->aheadAt == f->aheadLength;
     for (int attempt = 0; got < buffer.size() && !atEnd;) {
         int hostErrno = 0;
@@ -550,18 +563,26 @@ void Dos::writeFile(Regs& r) {
         return r.succeed();
     }
     f->changedSinceStamp = true;
-    std::vector<uint8_t>& buffer = ioBuffer_;
-    buffer.resize(r.cx);
-    copyFromMemory(r.ds, r.dx, buffer.data(), buffer.size());
+    // Written from the caller's memory as it lies there, unless it wraps at the end of the
+    // first megabyte.
+    const size_t count = r.cx;
+    const uint8_t* data = nullptr;
+    if (Memory::linear(r.ds, r.dx) + count <= 0x100000) {
+        data = machine_.memory().at(r.ds, r.dx);
+    } else {
+        ioBuffer_.resize(count);
+        copyFromMemory(r.ds, r.dx, ioBuffer_.data(), count);
+        data = ioBuffer_.data();
+    }
     size_t done = 0;
-    for (int attempt = 0; done < buffer.size();) {
+    for (int attempt = 0; done < count;) {
         int hostErrno = 0;
-        size_t room = buffer.size() - done;
+        size_t room = count - done;
         if (diskSpaceLeft_ >= 0) room = std::min<size_t>(room, static_cast<size_t>(diskSpaceLeft_));
         if (room == 0) {
             hostErrno = ENOSPC;  // the test's disk is full
         } else if (!injected(hostErrno)) {
-            ssize_t n = ::write(f->fd, buffer.data() + done, room);
+            ssize_t n = ::write(f->fd, data + done, room);
             if (n > 0) {
                 done += static_cast<size_t>(n);
                 if (diskSpaceLeft_ >= 0) diskSpaceLeft_ -= n;
