@@ -272,7 +272,11 @@ class Dos {
     DirIndex* lastIndex_ = nullptr;
     std::vector<uint8_t> ioBuffer_;              // the host side of a read or write
     std::string trueNamePath_, trueNameTarget_;  // 60h's, kept for their room
-    std::unique_ptr<uint8_t[]> spareAhead_;      // a closed handle's read-ahead block, for the next
+    // Closed handles' records, made anew in place for the next opens (their host path's room
+    // kept): a copy opens and closes two files.
+    std::vector<std::unique_ptr<OpenFile>> spareFiles_;
+    std::unique_ptr<OpenFile> newOpenFile();
+    std::unique_ptr<uint8_t[]> spareAhead_;  // a closed handle's read-ahead block, for the next
     uint64_t callSerial_ = 1;  // counts int 21h calls: what one call learnt, the next must check
     std::string knewNone_;     // the name indexKnowsNone() last found in no spelling, and when
     uint64_t knewNoneInCall_ = 0;

@@ -25,6 +25,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <new>
 #include <thread>
 
 #include "platform/DosApi.h"
@@ -267,7 +268,7 @@ uint16_t Dos::openPath(const std::string& dosName, uint8_t mode, int action, uin
     if (slot == 0) return kTooManyOpenFiles;
 
     // Resolved into the handle's own record.
-    auto file = std::make_unique<OpenFile>();
+    std::unique_ptr<OpenFile> file = newOpenFile();
     std::string& path = file->hostPath;
     bool exists = false;
     struct stat st {};
@@ -459,8 +460,26 @@ uint16_t Dos::releaseHandle(uint16_t handle) {
         clock_gettime(CLOCK_MONOTONIC, &closedAloneAt_);
     }
     if (f->ahead && !spareAhead_) spareAhead_ = std::move(f->ahead);  // taken by the next
-    handles_[handle].reset();  // a compatibility group goes with its last handle
+    // A compatibility group goes with its last handle.
+    if (spareFiles_.size() >= 4) {
+        handles_[handle].reset();
+        return 0;
+    }
+    // Closed as the record's destructor closes it, and made anew in its place.
+    std::string path = std::move(f->hostPath);
+    f->~OpenFile();
+    new (f) OpenFile();
+    f->hostPath = std::move(path);
+    spareFiles_.push_back(std::move(handles_[handle]));
     return 0;
+}
+
+std::unique_ptr<Dos::OpenFile> Dos::newOpenFile() {
+    if (spareFiles_.empty()) return std::make_unique<OpenFile>();
+    std::unique_ptr<OpenFile> file = std::move(spareFiles_.back());
+    spareFiles_.pop_back();
+    file->hostPath.clear();
+    return file;
 }
 
 void Dos::closeFile(Regs& r) {

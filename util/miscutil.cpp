@@ -33,8 +33,7 @@ constexpr size_t kNameLimit = 79;
 
 // A file name as a zero-terminated text of at most 79 characters holds it.
 std::string asDosName(const std::string& name) {
-    std::string n = name.substr(0, name.find('\0'));
-    return n.size() > kNameLimit ? n.substr(0, kNameLimit) : n;
+    return name.substr(0, std::min(name.find('\0'), kNameLimit));
 }
 
 // Answers every critical error "ignore".
@@ -119,10 +118,11 @@ int CopyFile(const std::string& sourceName, const std::string& targetName, std::
     // takes and gives back (case1.10$ for case1.100 to case1.109) costs the directory more, about
     // a tenth of a copy's time. Never the source itself.
     ReplaceOptions options;
-    if (!sameDosName(target + "$", source)) options.sideName = target + "$";
+    if (std::string side = target + "$"; !sameDosName(side, source))
+        options.sideName = std::move(side);
     int result = 0;
     try {
-        ReplacementFile out(target, options);
+        ReplacementFile out(target, std::move(options));
         FileStamp stamp;
         uint16_t err = pc::dos::getFileTime(in, stamp.date, stamp.time);
         if (err == 0) err = copyBlocks(in, out.handle());
