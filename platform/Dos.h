@@ -253,6 +253,9 @@ class Dos {
     std::string workingDirectory_;
     int workingDirFd_ = -1;             // O_PATH descriptor of the working directory, -1 when none
     std::string realWorkingDirectory_;  // its canonical name (links resolved), empty if unknown
+    // Bit 0 for the working directory, bit 1 for its canonical name: one that holds no
+    // character a DOS name may not (-1 until resolve() first looks).
+    int8_t wholeNameDirs_ = -1;
     FarPtr int21_, int20_, int2F_, int24_;
     FarPtr dta_{kTransferSegment, kDtaOffset};
     int transferDepth_ = 0;

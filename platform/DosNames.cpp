@@ -259,10 +259,27 @@ uint16_t Dos::resolve(std::string_view dosName, std::string& hostPath, bool& exi
         ((given[0] >= 'A' && given[0] <= 'Z') || (given[0] >= 'a' && given[0] <= 'z')))
         given.remove_prefix(2);
     // One look at each character: where the last part begins, and whether any is one no DOS
-    // name holds.
+    // name holds. A name that begins with the working directory's host name as it is spelt
+    // (60h's answer, say) is looked at past it: that part holds no such character.
+    if (wholeNameDirs_ < 0) {
+        wholeNameDirs_ = 0;
+        for (int k = 0; k < 2; ++k) {
+            const std::string& wd = k == 0 ? workingDirectory_ : realWorkingDirectory_;
+            if (!wd.empty() && std::none_of(wd.begin(), wd.end(), [](char c) {
+                    return kCharKinds[static_cast<unsigned char>(c)] == kInvalid;
+                }))
+                wholeNameDirs_ |= static_cast<int8_t>(1 << k);
+        }
+    }
     size_t lastPart = 0;
+    for (int k = 0; k < 2 && lastPart == 0; ++k) {
+        const std::string& wd = k == 0 ? workingDirectory_ : realWorkingDirectory_;
+        if ((wholeNameDirs_ >> k & 1) && given.size() > wd.size() + 1 && given[wd.size()] == '/' &&
+            given.compare(0, wd.size(), wd) == 0)
+            lastPart = wd.size() + 1;
+    }
     bool invalid = false;
-    for (size_t i = 0; i < given.size(); ++i)
+    for (size_t i = lastPart; i < given.size(); ++i)
         if (const uint8_t kind = kCharKinds[static_cast<unsigned char>(given[i])]) {
             if (kind == kSeparator)
                 lastPart = i + 1;
