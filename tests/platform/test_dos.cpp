@@ -656,7 +656,7 @@ TEST_F(DosTest, ASearchTakesTheSameStepsHoweverItIsCalled) {
     r = pc::Regs{};
     r.ax = 0x2F00;
     pc::intr(0x21, r);
-    EXPECT_EQ(pc::FarPtr(r.es, r.bx), pc::FarPtr(0x5000, 0x0100));
+    EXPECT_EQ((pc::FarPtr{r.es, r.bx}), (pc::FarPtr{0x5000, 0x0100}));
     const uint8_t* own = pcm().memory().at(0x5000, 0x0100);
     EXPECT_EQ(std::count(own, own + 128, 0xA5), 128);
 }
