@@ -120,9 +120,7 @@ struct Dos::DirIndex {
     // Looked up by a name lowered into a buffer of the caller's, without a copy of it.
     struct NameHash {
         using is_transparent = void;
-        size_t operator()(std::string_view name) const {
-            return std::hash<std::string_view>{}(name);
-        }
+        size_t operator()(std::string_view name) const;
     };
     std::unordered_map<std::string, Spellings, NameHash, std::equal_to<>> byLower;
     // The entry of the name erased last, taken by the next name added: a side file renamed into

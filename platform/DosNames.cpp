@@ -13,6 +13,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 #include "platform/DosApi.h"
@@ -81,6 +82,33 @@ int Dos::statAt(const std::string& path, struct stat& st, bool followLinks) cons
     if (workingDirFd_ >= 0 && pathIsWorkingDirectory(path)) return ::fstat(workingDirFd_, &st);
     const AtPath p = at(path);
     return ::fstatat(p.dirFd, p.name, &st, followLinks ? 0 : AT_SYMLINK_NOFOLLOW);
+}
+
+// A name of a directory is mostly short: hashed eight bytes at a time (the last eight overlapping
+// the word before), each word multiplied in.
+size_t Dos::DirIndex::NameHash::operator()(std::string_view name) const {
+    uint64_t h = 0x9E3779B97F4A7C15ULL ^ name.size();
+    const auto mix = [&h](uint64_t word) {
+        h = (h ^ word) * 0xBF58476D1CE4E5B9ULL;
+        h ^= h >> 31;
+    };
+    const char* p = name.data();
+    const size_t n = name.size();
+    if (n < 8) {
+        uint64_t word = 0;
+        for (size_t i = 0; i < n; ++i)
+            word |= uint64_t(static_cast<unsigned char>(p[i])) << (8 * i);
+        mix(word);
+    } else {
+        uint64_t word;
+        for (size_t i = 0; i + 8 < n; i += 8) {
+            std::memcpy(&word, p + i, 8);
+            mix(word);
+        }
+        std::memcpy(&word, p + n - 8, 8);
+        mix(word);
+    }
+    return static_cast<size_t>(h ^ (h >> 29));
 }
 
 const std::string* Dos::DirIndex::find(std::string_view lowerName) const {
