@@ -108,6 +108,9 @@ class Dos {
     void limitDiskSpace(int64_t bytes) { diskSpaceLeft_ = bytes; }
     void setVolumeLabel(std::string label) { volumeLabel_ = std::move(label); }
     int openHandleCount() const;
+    // The compatibility groups remembered (those with files open, and any closed since the last
+    // group was made).
+    size_t compatGroupsKept() const { return compatGroups_.size(); }
     // The return code of the last child, as 4Dh gives it (AH type, AL code).
     uint16_t childReturnCode() const { return childReturn_; }
 

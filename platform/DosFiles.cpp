@@ -375,6 +375,10 @@ uint16_t Dos::openPath(const std::string& dosName, uint8_t mode, int action, uin
             if (uint16_t err = acquireWithRetry(group->lockFd, wanted, {})) return err;
             group->held = wanted;
             group->write = writes;
+            // Groups whose files are all closed go first: a night's run makes one for each of
+            // its thousands of copies, and each would keep its record to the end.
+            std::erase_if(compatGroups_,
+                          [](const std::weak_ptr<CompatGroup>& g) { return g.expired(); });
             compatGroups_.push_back(group);
         } else {
             file->group = group;

@@ -417,6 +417,23 @@ TEST_F(DosTest, ReadWriteSeekAndTruncate) {
     dos::close(h);
 }
 
+// A night's run creates thousands of files one after another: what it remembers of them stays
+// as small as the files it has open.
+TEST_F(DosTest, ClosedFilesLeaveNothingBehind) {
+    uint16_t kept = 0;
+    ASSERT_EQ(dos::create("kept.dat", 0, kept), 0);
+    for (int i = 0; i < 200; ++i) {
+        uint16_t h = 0;
+        const std::string name = "copy" + std::to_string(i) + ".$$$";
+        ASSERT_EQ(dos::createNew(name, 0, h), 0);
+        ASSERT_EQ(dos::close(h), 0);
+        ASSERT_EQ(dos::rename(name, "copy" + std::to_string(i)), 0);
+    }
+    EXPECT_LE(theDos().compatGroupsKept(), 2u);
+    EXPECT_EQ(theDos().openHandleCount(), 1);
+    dos::close(kept);
+}
+
 TEST_F(DosTest, CreateNewAndRename) {
     uint16_t h = 0;
     ASSERT_EQ(dos::createNew("NODE1.BSY", 0, h), 0);
