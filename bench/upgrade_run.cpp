@@ -23,6 +23,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -122,6 +123,11 @@ fs::path makeBoard(const std::string& tag, int players, int night) {
                 for (int r = 2; r <= players; r += 2)
                     writeFile(dir / caseName(family, d, std::to_string(r)), bytes);
         }
+    // As a night finds the board: its directory last changed hours ago, not a moment before the
+    // run starts (a directory changed within the last two seconds is read twice, in case a change
+    // in the same instant did not move its time).
+    const struct timespec yesterday[2] = {{time(nullptr) - 86400, 0}, {time(nullptr) - 86400, 0}};
+    ::utimensat(AT_FDCWD, dir.c_str(), yesterday, 0);
     return dir;
 }
 
