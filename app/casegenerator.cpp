@@ -203,16 +203,13 @@ void deleteMatching(const std::string& pattern, const std::string& last) {
         const size_t dot = name.find('.');
         return dot != std::string::npos && lk::sameDosName(name.substr(dot), ".mas");
     };
-    // A name that is the marker is a day's file exactly when the marker is one.
-    const bool markerIsDayFile = dayFile(last);
     std::vector<std::string> dayFiles, markers;
     pc::dos::FindData found;
     for (uint16_t err = pc::dos::findFirst(pattern, 0, found); err == 0;
          err = pc::dos::findNext(found)) {
-        const bool isDayFile = dayFile(found.name);
-        if (isDayFile == markerIsDayFile && lk::sameDosName(found.name, last))
+        if (lk::sameDosName(found.name, last))
             markers.push_back(found.name);
-        else if (isDayFile)
+        else if (dayFile(found.name))
             dayFiles.push_back(found.name);
         else
             remove(found.name);
