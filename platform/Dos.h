@@ -39,6 +39,8 @@
 //    hard link) opened there by another process is not seen from this one.
 //  - 68h (commit) puts the file's data on the disk (fsync).
 //  - The shell a 4B00h runs gets the sysop's terminal, never the caller's line (see DosExec.cpp).
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <ctime>
 #include <map>
@@ -179,6 +181,13 @@ class Dos {
     // for other opens: it was alone a moment ago, and one that came in since keeps a handle on
     // the file under its new name.
     bool closedAloneJustNow(const std::string& hostPath) const;
+    // Whether a call of this process's `inCall`, at `at` (CLOCK_MONOTONIC), was the one just
+    // before this call and less than a millisecond ago.
+    bool justBefore(uint64_t inCall, const struct timespec& at) const;
+    // A search's lstat of the entry it just wrote to the DTA (not a link): a delete of that
+    // name in the very next call, less than a millisecond later, takes its attributes from it
+    // rather than looking again (a night's run deletes yesterday's copies as it finds them).
+    bool foundJustNow(const std::string& hostPath, struct stat& linkStat) const;
     // The compatibility group this process has on fd's file, if any.
     std::shared_ptr<CompatGroup> compatGroupOf(int fd);
 
@@ -289,6 +298,10 @@ class Dos {
     std::string closedAlone_;  // closedAloneJustNow()
     uint64_t closedAloneInCall_ = 0;
     struct timespec closedAloneAt_ {};
+    std::string foundPath_;  // foundJustNow()
+    struct stat foundStat_ {};
+    uint64_t foundInCall_ = 0;
+    struct timespec foundAt_ {};
     DirPresence presence_;  // the directories this process has files open in, as others see it
     std::unique_ptr<BasicFileTable> basicFiles_;
     uint16_t sharingRetries_ = 3, sharingDelay_ = 1;

@@ -721,13 +721,22 @@ uint16_t Dos::removeHostFile(const std::string& path, const struct stat* linkSta
     return 0;
 }
 
-bool Dos::closedAloneJustNow(const std::string& hostPath) const {
-    if (closedAloneInCall_ + 1 != callSerial_ || closedAlone_ != hostPath) return false;
+bool Dos::justBefore(uint64_t inCall, const struct timespec& at) const {
+    if (inCall + 1 != callSerial_) return false;
     struct timespec now {};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    const int64_t ns = (now.tv_sec - closedAloneAt_.tv_sec) * 1'000'000'000LL +
-                       (now.tv_nsec - closedAloneAt_.tv_nsec);
+    const int64_t ns = (now.tv_sec - at.tv_sec) * 1'000'000'000LL + (now.tv_nsec - at.tv_nsec);
     return ns < 1'000'000;
+}
+
+bool Dos::closedAloneJustNow(const std::string& hostPath) const {
+    return closedAlone_ == hostPath && justBefore(closedAloneInCall_, closedAloneAt_);
+}
+
+bool Dos::foundJustNow(const std::string& hostPath, struct stat& linkStat) const {
+    if (foundPath_ != hostPath || !justBefore(foundInCall_, foundAt_)) return false;
+    linkStat = foundStat_;
+    return true;
 }
 
 void Dos::renameFile(Regs& r) {

@@ -372,10 +372,11 @@ uint16_t Dos::resolve(std::string_view dosName, std::string& hostPath, bool& exi
     // With `linkFound` asked for, an lstat first: for anything but a link it is the stat too.
     if (directMissing) {
         // not there as given: looked for in other spellings below
-    } else if (linkFound ? statAt(direct, *linkFound, false) == 0 &&
-                               (S_ISLNK(linkFound->st_mode) ? statAt(direct, st) == 0
-                                                            : (st = *linkFound, true))
-                         : statAt(direct, st) == 0) {
+    } else if (linkFound
+                   ? (foundJustNow(direct, *linkFound) || statAt(direct, *linkFound, false) == 0) &&
+                         (S_ISLNK(linkFound->st_mode) ? statAt(direct, st) == 0
+                                                      : (st = *linkFound, true))
+                   : statAt(direct, st) == 0) {
         exists = true;
         if (found) *found = st;
         return 0;
