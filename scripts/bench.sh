@@ -5,7 +5,8 @@
 #   scripts/bench.sh upgrade [PLAYERS] [REPS]
 #       the nightly run against its floors (bench/upgrade_run.cpp) on boards of PLAYERS (a comma
 #       list, default 1000,10000), REPS interleaved runs each (default 5), then the medians and
-#       the run's ratio to each floor, wall and CPU, first and second night
+#       the run's ratio to each floor, wall and CPU, first and second night; and the ratio of the
+#       fastest runs' CPU, which a machine whose other work slows some runs moves least
 #   scripts/bench.sh calls [PLAYERS]
 #       system calls per copy of the run and of the floors (strace, installed if missing)
 set -euo pipefail
@@ -32,11 +33,11 @@ ratios() {
          wall: .real_time, cpu: .cpu_time, user: (.user_ms // 0), sys: (.sys_ms // 0)}]
     | group_by(.board)[]
     | (group_by(.family) | map({key: .[0].family,
-        value: {wall: (map(.wall) | median), cpu: (map(.cpu) | median),
+        value: {wall: (map(.wall) | median), cpu: (map(.cpu) | median), fastest: (map(.cpu) | min),
                 user: (map(.user) | median), sys: (map(.sys) | median), n: length}}) | from_entries) as $m
     | "\(.[0].board): run \($m.UpgradeRun.wall | round) ms wall, \($m.UpgradeRun.cpu | round) ms CPU (user \($m.UpgradeRun.user | round), system \($m.UpgradeRun.sys | round); n=\($m.UpgradeRun.n))",
       (("SafeCopier", "BareCopier") as $f | select($m[$f] != null) |
-       "  \($f) \($m[$f].wall | round) ms wall, \($m[$f].cpu | round) ms CPU (user \($m[$f].user | round), system \($m[$f].sys | round)): run x \($m.UpgradeRun.wall / $m[$f].wall * 100 | round / 100) wall, x \($m.UpgradeRun.cpu / $m[$f].cpu * 100 | round / 100) CPU")
+       "  \($f) \($m[$f].wall | round) ms wall, \($m[$f].cpu | round) ms CPU (user \($m[$f].user | round), system \($m[$f].sys | round)): run x \($m.UpgradeRun.wall / $m[$f].wall * 100 | round / 100) wall, x \($m.UpgradeRun.cpu / $m[$f].cpu * 100 | round / 100) CPU (fastest runs x \($m.UpgradeRun.fastest / $m[$f].fastest * 100 | round / 100))")
   ' "$1"
 }
 
