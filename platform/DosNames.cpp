@@ -172,9 +172,15 @@ bool Dos::DirIndex::agrees(const struct stat& st) {
 
 bool Dos::indexCurrent(DirIndex& index, const std::string& dir) {
     if (index.checkedInCall == callSerial_) return true;
+    // Compared in the call just before, a moment ago, and not changed by this process since
+    // (a change of ours clears checkedInCall): 60h names a file to be made, the 5Bh after it
+    // makes its side file.
+    if (&index == lastChecked_ && justBefore(index.checkedInCall, lastCheckedAt_)) return true;
     struct stat st {};
     if (statAt(dir, st) != 0 || !index.agrees(st)) return false;
     index.checkedInCall = callSerial_;
+    lastChecked_ = &index;
+    clock_gettime(CLOCK_MONOTONIC, &lastCheckedAt_);
     return true;
 }
 

@@ -362,6 +362,30 @@ TEST_F(DosTest, ACreateFindsTheNameInAnySpellingMadeSince) {
     EXPECT_EQ(findAll("target.txt").size(), 1u);
 }
 
+// The index compared with its directory in the call just before stands for a moment only: a
+// side file another node made in another spelling after a 60h is found by the 5Bh once a pause
+// or another call came between.
+TEST_F(DosTest, TheCallJustBeforesLookAtTheDirectoryStandsOnlyForAMoment) {
+    put("DROP.TXT", "d");
+    moveDirectoryTime(-10);
+    uint16_t h = openHandle("drop.txt", dos::kReadOnly);  // reads the names
+    dos::close(h);
+    std::string canonical;
+    uint8_t attributes = 0;
+    for (int round = 0; round < 2; ++round) {
+        const std::string target = "case" + std::to_string(round) + ".2";
+        ASSERT_EQ(dos::trueName(target, canonical), 0);
+        put("CASE" + std::to_string(round) + ".2$", "theirs");
+        moveDirectoryTime(5 + round);
+        if (round == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        else
+            ASSERT_EQ(dos::getAttributes("plain", attributes), dos::kFileNotFound);
+        EXPECT_EQ(dos::createNew(target + "$", 0, h), dos::kFileExists) << target;
+        EXPECT_EQ(findAll(target + "$").size(), 1u);
+    }
+}
+
 // A handle that reads with writers denied reads ahead; what it gives, and where a seek puts
 // it, are as for any other handle.
 TEST_F(DosTest, AReadAheadGivesTheBytesInOrderAndSeeksFromTheHandlesOwnPlace) {
