@@ -10,7 +10,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -102,12 +101,51 @@ struct Dos::Search {
 };
 
 // The names of a directory by their letters in lower case. Nearly every key has one name; when
-// several differ only in case, the first in byte order stands for them all.
-struct Dos::DirIndex {
+// several differ only in case, the first in byte order stands for them all and the others are
+// kept behind it. An open table (linear probing, a power-of-two capacity, filled to three
+// quarters at most): a lookup reads a dense array of the keys' hashes and touches a name only
+// where a whole hash matches, so a miss in a directory of 30,000 names mostly costs one cache
+// line. The key is not stored: it is the first name lowered. An erase shifts the entries after
+// it back (no tombstones pile up over a night of renames), and an emptied slot keeps its
+// strings' buffers for the next name put there.
+class SpellingTable {
+  public:
+    // The name that stands for `lowerName` (given in lower case), or null. It points into the
+    // table: valid until the next add, erase or clear.
+    const std::string* find(std::string_view lowerName) const;
+    void add(const std::string& name);
+    void erase(const std::string& name);
+    void clear();
+    size_t size() const { return size_; }
+    // Every name, each spelling on its own, in no order.
+    template <class Visit>
+    void forEachName(Visit visit) const {
+        for (size_t i = 0; i < hashes_.size(); ++i) {
+            if (hashes_[i] == kEmpty) continue;
+            visit(slots_[i].first);
+            for (const std::string& other : slots_[i].others) visit(other);
+        }
+    }
+
+  private:
     struct Spellings {
         std::string first;
         std::vector<std::string> others;
     };
+    static constexpr uint64_t kEmpty = 0;  // a stored hash is never 0
+    static uint64_t hashOf(std::string_view lowerName);
+    // The slot holding `lowerName`, or the empty slot where it would go.
+    size_t probe(std::string_view lowerName, uint64_t hash) const;
+    size_t home(uint64_t hash) const { return static_cast<size_t>(hash >> shift_); }
+    void grow();
+
+    std::vector<uint64_t> hashes_;  // kEmpty or the hash of the slot's key
+    std::vector<Spellings> slots_;  // beside hashes_, slot for slot
+    size_t size_ = 0;
+    unsigned shift_ = 64;  // a hash's top bits are its home slot: 64 - log2(capacity)
+};
+
+struct Dos::DirIndex {
     struct timespec mtime {};  // the directory's time when the index last agreed with it
     dev_t dev = 0;
     ino_t ino = 0;
@@ -117,21 +155,14 @@ struct Dos::DirIndex {
     bool ownChanges = false;
     struct timespec ownChangesUntil {};
     uint64_t checkedInCall = 0;  // the int 21h call that last compared it with the directory
-    // Looked up by a name lowered into a buffer of the caller's, without a copy of it.
-    struct NameHash {
-        using is_transparent = void;
-        size_t operator()(std::string_view name) const;
-    };
-    std::unordered_map<std::string, Spellings, NameHash, std::equal_to<>> byLower;
-    // The entry of the name erased last, taken by the next name added: a side file renamed into
-    // place hands its entry to its target, with no allocation.
-    decltype(byLower)::node_type spare;
+    SpellingTable byLower;
 
     // Whether the directory as `st` shows it is the one the index knows.
     bool agrees(const struct stat& st);
-    const std::string* find(std::string_view lowerName) const;
-    void add(const std::string& name);
-    void erase(const std::string& name);
+    // Valid until the index next changes.
+    const std::string* find(std::string_view lowerName) const { return byLower.find(lowerName); }
+    void add(const std::string& name) { byLower.add(name); }
+    void erase(const std::string& name) { byLower.erase(name); }
     // Every name, in byte order, that `keep` accepts.
     template <class Keep>
     std::vector<std::string> sortedNames(Keep keep) const;
@@ -159,10 +190,7 @@ std::vector<std::string> Dos::DirIndex::sortedNames(Keep keep) const {
         }
         kept.push_back({high, low, &name});
     };
-    for (const auto& [lower, spellings] : byLower) {
-        take(spellings.first);
-        for (const std::string& other : spellings.others) take(other);
-    }
+    byLower.forEachName(take);
     std::sort(kept.begin(), kept.end(), [](const Kept& a, const Kept& b) {
         if (a.high != b.high) return a.high < b.high;
         return a.low != b.low ? a.low < b.low : *a.name < *b.name;

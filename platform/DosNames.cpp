@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -85,8 +86,8 @@ int Dos::statAt(const std::string& path, struct stat& st, bool followLinks) cons
 }
 
 // A name of a directory is mostly short: hashed eight bytes at a time (the last eight overlapping
-// the word before), each word multiplied in.
-size_t Dos::DirIndex::NameHash::operator()(std::string_view name) const {
+// the word before), each word multiplied in. Never 0, the mark of an empty slot.
+uint64_t SpellingTable::hashOf(std::string_view name) {
     uint64_t h = 0x9E3779B97F4A7C15ULL ^ name.size();
     const auto mix = [&h](uint64_t word) {
         h = (h ^ word) * 0xBF58476D1CE4E5B9ULL;
@@ -108,52 +109,117 @@ size_t Dos::DirIndex::NameHash::operator()(std::string_view name) const {
         std::memcpy(&word, p + n - 8, 8);
         mix(word);
     }
-    return static_cast<size_t>(h ^ (h >> 29));
+    h ^= h >> 29;
+    return h == kEmpty ? 1 : h;
 }
 
-const std::string* Dos::DirIndex::find(std::string_view lowerName) const {
-    auto it = byLower.find(lowerName);
-    return it == byLower.end() ? nullptr : &it->second.first;
+namespace {
+
+// Whether `name` lowered is `lowerName`.
+bool lowersTo(const std::string& name, std::string_view lowerName) {
+    if (name.size() != lowerName.size()) return false;
+    for (size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        if (static_cast<char>(c | (static_cast<unsigned char>(c - 'A') < 26 ? 0x20 : 0)) !=
+            lowerName[i])
+            return false;
+    }
+    return true;
 }
 
-void Dos::DirIndex::add(const std::string& name) {
+}  // namespace
+
+size_t SpellingTable::probe(std::string_view lowerName, uint64_t hash) const {
+    const size_t mask = hashes_.size() - 1;
+    for (size_t i = home(hash);; i = (i + 1) & mask) {
+        const uint64_t h = hashes_[i];
+        if (h == kEmpty || (h == hash && lowersTo(slots_[i].first, lowerName))) return i;
+    }
+}
+
+const std::string* SpellingTable::find(std::string_view lowerName) const {
+    if (size_ == 0) return nullptr;
+    const size_t i = probe(lowerName, hashOf(lowerName));
+    return hashes_[i] == kEmpty ? nullptr : &slots_[i].first;
+}
+
+void SpellingTable::grow() {
+    const size_t capacity = hashes_.empty() ? 16 : hashes_.size() * 2;
+    std::vector<uint64_t> hashes(capacity, kEmpty);
+    std::vector<Spellings> slots(capacity);
+    shift_ = 64 - static_cast<unsigned>(std::countr_zero(capacity));
+    for (size_t from = 0; from < hashes_.size(); ++from) {
+        if (hashes_[from] == kEmpty) continue;
+        size_t to = home(hashes_[from]);
+        while (hashes[to] != kEmpty) to = (to + 1) & (capacity - 1);
+        hashes[to] = hashes_[from];
+        slots[to] = std::move(slots_[from]);
+    }
+    hashes_ = std::move(hashes);
+    slots_ = std::move(slots);
+}
+
+void SpellingTable::add(const std::string& name) {
     const LowerName lower(name);
-    auto it = byLower.find(lower.view());
-    if (it == byLower.end()) {
-        if (spare.empty()) {
-            byLower.emplace(std::string(lower.view()), Spellings{name, {}});
+    const uint64_t hash = hashOf(lower.view());
+    size_t i = 0;
+    if (!hashes_.empty()) {
+        i = probe(lower.view(), hash);
+        if (hashes_[i] != kEmpty) {
+            Spellings& s = slots_[i];
+            if (name == s.first ||
+                std::find(s.others.begin(), s.others.end(), name) != s.others.end())
+                return;
+            s.others.push_back(name);
+            if (name < s.first) std::swap(s.first, s.others.back());
             return;
         }
-        spare.key().assign(lower.view());
-        spare.mapped().first = name;
-        spare.mapped().others.clear();
-        byLower.insert(std::move(spare));
-        return;
     }
-    Spellings& s = it->second;
-    if (name == s.first || std::find(s.others.begin(), s.others.end(), name) != s.others.end())
-        return;
-    s.others.push_back(name);
-    if (name < s.first) std::swap(s.first, s.others.back());
+    if ((size_ + 1) * 4 > hashes_.size() * 3) {
+        grow();
+        i = probe(lower.view(), hash);
+    }
+    hashes_[i] = hash;
+    slots_[i].first.assign(name);  // into the buffer an earlier name left, if it needs one
+    slots_[i].others.clear();
+    ++size_;
 }
 
-void Dos::DirIndex::erase(const std::string& name) {
-    auto it = byLower.find(LowerName(name).view());
-    if (it == byLower.end()) return;
-    Spellings& s = it->second;
+void SpellingTable::erase(const std::string& name) {
+    if (size_ == 0) return;
+    const LowerName lower(name);
+    size_t hole = probe(lower.view(), hashOf(lower.view()));
+    if (hashes_[hole] == kEmpty) return;
+    Spellings& s = slots_[hole];
     if (name != s.first) {
         auto at = std::find(s.others.begin(), s.others.end(), name);
         if (at != s.others.end()) s.others.erase(at);
         return;
     }
-    if (s.others.empty()) {
-        spare = byLower.extract(it);
+    if (!s.others.empty()) {
+        // Another name of the same letters remains: the first of them in order stands for it.
+        auto least = std::min_element(s.others.begin(), s.others.end());
+        s.first = std::move(*least);
+        s.others.erase(least);
         return;
     }
-    // Another name of the same letters remains: the first of them in order stands for it now.
-    auto least = std::min_element(s.others.begin(), s.others.end());
-    s.first = std::move(*least);
-    s.others.erase(least);
+    // Each entry after the hole, up to the next empty slot, moves back into it when the hole
+    // lies on the way from the entry's home to it: every key stays reachable from its home
+    // with no empty slot between.
+    const size_t mask = hashes_.size() - 1;
+    for (size_t next = (hole + 1) & mask; hashes_[next] != kEmpty; next = (next + 1) & mask) {
+        if (((next - home(hashes_[next])) & mask) < ((next - hole) & mask)) continue;
+        hashes_[hole] = hashes_[next];
+        std::swap(slots_[hole], slots_[next]);  // the erased strings' buffers go with the hole
+        hole = next;
+    }
+    hashes_[hole] = kEmpty;
+    --size_;
+}
+
+void SpellingTable::clear() {
+    std::fill(hashes_.begin(), hashes_.end(), kEmpty);
+    size_ = 0;
 }
 
 // The directory's time may have moved through this process's own changes (already in the
