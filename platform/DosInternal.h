@@ -102,12 +102,13 @@ struct Dos::Search {
 
 // The names of a directory by their letters in lower case. Nearly every key has one name; when
 // several differ only in case, the first in byte order stands for them all and the others are
-// kept behind it. An open table (linear probing, a power-of-two capacity, filled to three
-// quarters at most): a lookup reads a dense array of the keys' hashes and touches a name only
-// where a whole hash matches, so a miss in a directory of 30,000 names mostly costs one cache
-// line. The key is not stored: it is the first name lowered. An erase shifts the entries after
-// it back (no tombstones pile up over a night of renames), and an emptied slot keeps its
-// strings' buffers for the next name put there.
+// kept behind it. The entries lie side by side in the order they came (an erase moves the last
+// into the gap), found through an open table of words (linear probing, a power-of-two capacity,
+// filled to three quarters at most): each holds the top half of its key's hash and where the
+// entry lies, so a lookup reads a dense array of words and touches an entry only where the
+// hashes match, and a name added after the latest is written beside it. An erase shifts the
+// words after it back: no tombstones pile up over a night of renames. The key is not stored:
+// it is the first name lowered.
 class SpellingTable {
   public:
     // The name that stands for `lowerName` (given in lower case), or null. It points into the
@@ -116,14 +117,13 @@ class SpellingTable {
     void add(const std::string& name);
     void erase(const std::string& name);
     void clear();
-    size_t size() const { return size_; }
+    size_t size() const { return entries_.size(); }
     // Every name, each spelling on its own, in no order.
     template <class Visit>
     void forEachName(Visit visit) const {
-        for (size_t i = 0; i < hashes_.size(); ++i) {
-            if (hashes_[i] == kEmpty) continue;
-            visit(slots_[i].first);
-            for (const std::string& other : slots_[i].others) visit(other);
+        for (const Spellings& s : entries_) {
+            visit(s.first);
+            for (const std::string& other : s.others) visit(other);
         }
     }
 
@@ -131,18 +131,26 @@ class SpellingTable {
     struct Spellings {
         std::string first;
         std::vector<std::string> others;
+        uint32_t hashTop;  // the top half of the key's hash, as its word holds it
     };
-    static constexpr uint64_t kEmpty = 0;  // a stored hash is never 0
+    static constexpr uint64_t kEmpty = 0;  // a word in use holds its entry's place + 1
     static uint64_t hashOf(std::string_view lowerName);
-    // The slot holding `lowerName`, or the empty slot where it would go.
+    static uint64_t wordOf(uint32_t hashTop, size_t entry) {
+        return uint64_t(hashTop) << 32 | (entry + 1);
+    }
+    static size_t entryOf(uint64_t word) { return static_cast<size_t>(word & 0xFFFFFFFF) - 1; }
+    // The word's top bits are those of its key's hash: either gives the home slot.
+    size_t home(uint64_t hashOrWord) const { return static_cast<size_t>(hashOrWord >> shift_); }
+    // The slot of `lowerName`'s word, or the empty slot where it would go.
     size_t probe(std::string_view lowerName, uint64_t hash) const;
-    size_t home(uint64_t hash) const { return static_cast<size_t>(hash >> shift_); }
+    // The slot of the word that points at `entry`, whose hash begins with `hashTop`.
+    size_t slotOf(uint32_t hashTop, size_t entry) const;
+    void eraseSlot(size_t slot);
     void grow();
 
-    std::vector<uint64_t> hashes_;  // kEmpty or the hash of the slot's key
-    std::vector<Spellings> slots_;  // beside hashes_, slot for slot
-    size_t size_ = 0;
-    unsigned shift_ = 64;  // a hash's top bits are its home slot: 64 - log2(capacity)
+    std::vector<uint64_t> words_;  // kEmpty or an entry's word
+    std::vector<Spellings> entries_;
+    unsigned shift_ = 64;  // 64 - log2(capacity)
 };
 
 struct Dos::DirIndex {

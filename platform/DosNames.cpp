@@ -86,7 +86,7 @@ int Dos::statAt(const std::string& path, struct stat& st, bool followLinks) cons
 }
 
 // A name of a directory is mostly short: hashed eight bytes at a time (the last eight overlapping
-// the word before), each word multiplied in. Never 0, the mark of an empty slot.
+// the word before), each word multiplied in.
 uint64_t SpellingTable::hashOf(std::string_view name) {
     uint64_t h = 0x9E3779B97F4A7C15ULL ^ name.size();
     const auto mix = [&h](uint64_t word) {
@@ -109,8 +109,7 @@ uint64_t SpellingTable::hashOf(std::string_view name) {
         std::memcpy(&word, p + n - 8, 8);
         mix(word);
     }
-    h ^= h >> 29;
-    return h == kEmpty ? 1 : h;
+    return h ^ (h >> 29);
 }
 
 namespace {
@@ -130,43 +129,51 @@ bool lowersTo(const std::string& name, std::string_view lowerName) {
 }  // namespace
 
 size_t SpellingTable::probe(std::string_view lowerName, uint64_t hash) const {
-    const size_t mask = hashes_.size() - 1;
+    const size_t mask = words_.size() - 1;
+    const uint64_t top = hash >> 32;
     for (size_t i = home(hash);; i = (i + 1) & mask) {
-        const uint64_t h = hashes_[i];
-        if (h == kEmpty || (h == hash && lowersTo(slots_[i].first, lowerName))) return i;
+        const uint64_t word = words_[i];
+        if (word == kEmpty ||
+            ((word >> 32) == top && lowersTo(entries_[entryOf(word)].first, lowerName)))
+            return i;
     }
+}
+
+size_t SpellingTable::slotOf(uint32_t hashTop, size_t entry) const {
+    const size_t mask = words_.size() - 1;
+    const uint64_t word = wordOf(hashTop, entry);
+    size_t i = home(word);
+    while (words_[i] != word) i = (i + 1) & mask;
+    return i;
 }
 
 const std::string* SpellingTable::find(std::string_view lowerName) const {
-    if (size_ == 0) return nullptr;
-    const size_t i = probe(lowerName, hashOf(lowerName));
-    return hashes_[i] == kEmpty ? nullptr : &slots_[i].first;
+    if (entries_.empty()) return nullptr;
+    const uint64_t word = words_[probe(lowerName, hashOf(lowerName))];
+    return word == kEmpty ? nullptr : &entries_[entryOf(word)].first;
 }
 
 void SpellingTable::grow() {
-    const size_t capacity = hashes_.empty() ? 16 : hashes_.size() * 2;
-    std::vector<uint64_t> hashes(capacity, kEmpty);
-    std::vector<Spellings> slots(capacity);
+    const size_t capacity = words_.empty() ? 16 : words_.size() * 2;
+    std::vector<uint64_t> words(capacity, kEmpty);
     shift_ = 64 - static_cast<unsigned>(std::countr_zero(capacity));
-    for (size_t from = 0; from < hashes_.size(); ++from) {
-        if (hashes_[from] == kEmpty) continue;
-        size_t to = home(hashes_[from]);
-        while (hashes[to] != kEmpty) to = (to + 1) & (capacity - 1);
-        hashes[to] = hashes_[from];
-        slots[to] = std::move(slots_[from]);
+    for (const uint64_t word : words_) {
+        if (word == kEmpty) continue;
+        size_t to = home(word);
+        while (words[to] != kEmpty) to = (to + 1) & (capacity - 1);
+        words[to] = word;
     }
-    hashes_ = std::move(hashes);
-    slots_ = std::move(slots);
+    words_ = std::move(words);
 }
 
 void SpellingTable::add(const std::string& name) {
     const LowerName lower(name);
     const uint64_t hash = hashOf(lower.view());
     size_t i = 0;
-    if (!hashes_.empty()) {
+    if (!words_.empty()) {
         i = probe(lower.view(), hash);
-        if (hashes_[i] != kEmpty) {
-            Spellings& s = slots_[i];
+        if (words_[i] != kEmpty) {
+            Spellings& s = entries_[entryOf(words_[i])];
             if (name == s.first ||
                 std::find(s.others.begin(), s.others.end(), name) != s.others.end())
                 return;
@@ -175,22 +182,35 @@ void SpellingTable::add(const std::string& name) {
             return;
         }
     }
-    if ((size_ + 1) * 4 > hashes_.size() * 3) {
+    if ((entries_.size() + 1) * 4 > words_.size() * 3) {
         grow();
         i = probe(lower.view(), hash);
     }
-    hashes_[i] = hash;
-    slots_[i].first.assign(name);  // into the buffer an earlier name left, if it needs one
-    slots_[i].others.clear();
-    ++size_;
+    const uint32_t top = static_cast<uint32_t>(hash >> 32);
+    words_[i] = wordOf(top, entries_.size());
+    entries_.push_back({name, {}, top});
+}
+
+void SpellingTable::eraseSlot(size_t hole) {
+    // Each word after the hole, up to the next empty slot, moves back into it when the hole
+    // lies on the way from the word's home to it: every key stays reachable from its home with
+    // no empty slot between.
+    const size_t mask = words_.size() - 1;
+    for (size_t next = (hole + 1) & mask; words_[next] != kEmpty; next = (next + 1) & mask) {
+        if (((next - home(words_[next])) & mask) < ((next - hole) & mask)) continue;
+        words_[hole] = words_[next];
+        hole = next;
+    }
+    words_[hole] = kEmpty;
 }
 
 void SpellingTable::erase(const std::string& name) {
-    if (size_ == 0) return;
+    if (entries_.empty()) return;
     const LowerName lower(name);
-    size_t hole = probe(lower.view(), hashOf(lower.view()));
-    if (hashes_[hole] == kEmpty) return;
-    Spellings& s = slots_[hole];
+    const size_t slot = probe(lower.view(), hashOf(lower.view()));
+    if (words_[slot] == kEmpty) return;
+    const size_t entry = entryOf(words_[slot]);
+    Spellings& s = entries_[entry];
     if (name != s.first) {
         auto at = std::find(s.others.begin(), s.others.end(), name);
         if (at != s.others.end()) s.others.erase(at);
@@ -203,23 +223,19 @@ void SpellingTable::erase(const std::string& name) {
         s.others.erase(least);
         return;
     }
-    // Each entry after the hole, up to the next empty slot, moves back into it when the hole
-    // lies on the way from the entry's home to it: every key stays reachable from its home
-    // with no empty slot between.
-    const size_t mask = hashes_.size() - 1;
-    for (size_t next = (hole + 1) & mask; hashes_[next] != kEmpty; next = (next + 1) & mask) {
-        if (((next - home(hashes_[next])) & mask) < ((next - hole) & mask)) continue;
-        hashes_[hole] = hashes_[next];
-        std::swap(slots_[hole], slots_[next]);  // the erased strings' buffers go with the hole
-        hole = next;
+    eraseSlot(slot);
+    // The last entry fills the gap (mostly it is the one erased: a side name renamed away).
+    const size_t last = entries_.size() - 1;
+    if (entry != last) {
+        words_[slotOf(entries_[last].hashTop, last)] = wordOf(entries_[last].hashTop, entry);
+        s = std::move(entries_[last]);
     }
-    hashes_[hole] = kEmpty;
-    --size_;
+    entries_.pop_back();
 }
 
 void SpellingTable::clear() {
-    std::fill(hashes_.begin(), hashes_.end(), kEmpty);
-    size_ = 0;
+    std::fill(words_.begin(), words_.end(), kEmpty);
+    entries_.clear();
 }
 
 // The directory's time may have moved through this process's own changes (already in the
