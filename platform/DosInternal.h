@@ -153,6 +153,7 @@ class SpellingTable {
     unsigned shift_ = 64;  // 64 - log2(capacity)
 };
 
+// A directory's index: its names, and what tells whether it still agrees with the directory.
 struct Dos::DirIndex {
     struct timespec mtime {};  // the directory's time when the index last agreed with it
     dev_t dev = 0;
