@@ -10,12 +10,6 @@ FarPtr Cpu::pointerForIndex(size_t i) {
                   static_cast<uint16_t>((i & 0x0FFF) << 4)};
 }
 
-bool Cpu::indexForPointer(FarPtr p, size_t& i) {
-    if (p.segment < kHandlerSegmentBase || (p.offset & 0x0F) != 0) return false;
-    i = (size_t(p.segment - kHandlerSegmentBase) << 12) | (p.offset >> 4);
-    return true;
-}
-
 Cpu::Cpu() = default;
 
 void Cpu::sti() {

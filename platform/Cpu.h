@@ -71,10 +71,8 @@ class Cpu {
     FarPtr registerHandler(std::string name, InterruptHandler handler);
     // The routine at a far pointer; empty when none is registered there.
     const InterruptHandler* handlerAt(FarPtr where) const {
-        // Registered routines live in a segment of their own, 16 bytes apart.
-        if (where.segment < kHandlerSegmentBase || (where.offset & 0x0F) != 0) return nullptr;
-        const size_t i = (size_t(where.segment - kHandlerSegmentBase) << 12) | (where.offset >> 4);
-        return i < lookup_.size() ? lookup_[i] : nullptr;
+        size_t i = 0;
+        return indexForPointer(where, i) && i < lookup_.size() ? lookup_[i] : nullptr;
     }
     std::string nameAt(FarPtr where) const;
 
@@ -99,7 +97,12 @@ class Cpu {
   private:
     static constexpr uint16_t kHandlerSegmentBase = 0xE000;
     static FarPtr pointerForIndex(size_t i);
-    static bool indexForPointer(FarPtr p, size_t& i);
+    // Inline: handlerAt() asks it on every interrupt.
+    static bool indexForPointer(FarPtr p, size_t& i) {
+        if (p.segment < kHandlerSegmentBase || (p.offset & 0x0F) != 0) return false;
+        i = (size_t(p.segment - kHandlerSegmentBase) << 12) | (p.offset >> 4);
+        return true;
+    }
     struct Entry {
         FarPtr where;
         std::string name;

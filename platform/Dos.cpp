@@ -367,10 +367,7 @@ void Dos::copyToMemory(uint16_t seg, uint16_t off, const void* src, size_t n) {
 
 void lowerAsciiInto(const char* from, size_t n, char* to) {
     if (n < 8) {
-        for (size_t i = 0; i < n; ++i) {
-            const char c = from[i];
-            to[i] = static_cast<char>(c | (static_cast<unsigned char>(c - 'A') < 26 ? 0x20 : 0));
-        }
+        for (size_t i = 0; i < n; ++i) to[i] = lowerAsciiChar(from[i]);
         return;
     }
     // Eight letters at a time: a byte in 'A'..'Z' gets its 0x20 bit, every other byte (those

@@ -285,9 +285,6 @@ class Dos {
     // keptIndex()'s last answer: the map's key and its index (null when none or dropped).
     const std::string* lastIndexDir_ = nullptr;
     DirIndex* lastIndex_ = nullptr;
-    // The index indexCurrent() last compared with its directory, and when (CLOCK_MONOTONIC).
-    const DirIndex* lastChecked_ = nullptr;
-    struct timespec lastCheckedAt_ {};
     std::vector<uint8_t> ioBuffer_;              // the host side of a read or write
     std::string trueNamePath_, trueNameTarget_;  // 60h's, kept for their room
     // Closed handles' records, made anew in place for the next opens (their host path's room

@@ -163,7 +163,8 @@ struct Dos::DirIndex {
     // up to `ownChangesUntil` (the clock read after the latest of them) without a rebuild.
     bool ownChanges = false;
     struct timespec ownChangesUntil {};
-    uint64_t checkedInCall = 0;  // the int 21h call that last compared it with the directory
+    uint64_t checkedInCall = 0;    // the int 21h call that last compared it with the directory
+    struct timespec checkedAt {};  // when indexCurrent() last did (CLOCK_MONOTONIC)
     SpellingTable byLower;
 
     // Whether the directory as `st` shows it is the one the index knows.
@@ -210,6 +211,10 @@ std::vector<std::string> Dos::DirIndex::sortedNames(Keep keep) const {
     return names;
 }
 
+// 'A'..'Z' to 'a'..'z'; every other byte (those of 0x80 and above too) as it is.
+inline char lowerAsciiChar(char c) {
+    return static_cast<char>(c | (static_cast<unsigned char>(c - 'A') < 26 ? 0x20 : 0));
+}
 std::string lowerAscii(std::string s);
 // The same into `to`, n bytes (from and to may be the same).
 void lowerAsciiInto(const char* from, size_t n, char* to);

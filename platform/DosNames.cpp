@@ -117,12 +117,8 @@ namespace {
 // Whether `name` lowered is `lowerName`.
 bool lowersTo(const std::string& name, std::string_view lowerName) {
     if (name.size() != lowerName.size()) return false;
-    for (size_t i = 0; i < name.size(); ++i) {
-        const char c = name[i];
-        if (static_cast<char>(c | (static_cast<unsigned char>(c - 'A') < 26 ? 0x20 : 0)) !=
-            lowerName[i])
-            return false;
-    }
+    for (size_t i = 0; i < name.size(); ++i)
+        if (lowerAsciiChar(name[i]) != lowerName[i]) return false;
     return true;
 }
 
@@ -257,12 +253,11 @@ bool Dos::indexCurrent(DirIndex& index, const std::string& dir) {
     // Compared in the call just before, a moment ago, and not changed by this process since
     // (a change of ours clears checkedInCall): 60h names a file to be made, the 5Bh after it
     // makes its side file.
-    if (&index == lastChecked_ && justBefore(index.checkedInCall, lastCheckedAt_)) return true;
+    if (justBefore(index.checkedInCall, index.checkedAt)) return true;
     struct stat st {};
     if (statAt(dir, st) != 0 || !index.agrees(st)) return false;
     index.checkedInCall = callSerial_;
-    lastChecked_ = &index;
-    clock_gettime(CLOCK_MONOTONIC, &lastCheckedAt_);
+    clock_gettime(CLOCK_MONOTONIC, &index.checkedAt);
     return true;
 }
 
