@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <random>
@@ -64,11 +65,14 @@ class HostileNight : public ::testing::Test {
         const char* seedText = std::getenv("GH_HOSTILE_SEED");
         const unsigned seed = seedText ? unsigned(std::strtoul(seedText, nullptr, 10)) : 20261221u;
         std::mt19937 random(seed);
-        const double span = std::chrono::duration<double>(runTime_).count() * 1.1;
-        std::uniform_real_distribution<double> within(0, span / kills);
+        // The clean run was timed once; a run that is already over when its kill comes shows
+        // the runs going faster now (the machine less busy), and the moments after it are
+        // spread over that shorter length.
+        double span = std::chrono::duration<double>(runTime_).count() * 1.1;
+        std::uniform_real_distribution<double> within(0, 1);
         int stoppedEarly = 0;
         for (int k = 0; k < kills; ++k) {
-            const double at = span * k / kills + within(random);
+            const double at = span * (k + within(random)) / kills;
             SCOPED_TRACE("GH_HOSTILE_SEED=" + std::to_string(seed) + ", kill " + std::to_string(k) +
                          " at " + std::to_string(at * 1000) + " ms");
             const fs::path dir = root_ / ("kill" + std::to_string(k));
@@ -77,7 +81,10 @@ class HostileNight : public ::testing::Test {
             std::this_thread::sleep_for(std::chrono::duration<double>(at));
             ::kill(run.pid, signal);
             Ended stopped = waitFor(run);
-            if (stopped.code != 0) ++stoppedEarly;
+            if (stopped.code != 0)
+                ++stoppedEarly;
+            else
+                span = std::min(span, at);
             // A side file may be left (kill -9 leaves no chance to remove it); the next run
             // must not keep it.
             std::vector<std::string> strays;
