@@ -87,6 +87,16 @@ std::string hostToday() {
     return text;
 }
 
+// The board on the disk, as a night finds files written the day before: no page of it waiting
+// to be written back when the clock starts (writeback that falls inside some runs and not others
+// splits them into a fast and a slow group, and it differs from what a night meets).
+void syncBoard(const fs::path& dir) {
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::syncfs(fd);
+    ::close(fd);
+}
+
 // A game directory with the board; every even-numbered player played today (the host clock's
 // day, as a night's run sees it). On the second night the cases and the same players' copies of
 // the day before are there too.
@@ -128,6 +138,7 @@ fs::path makeBoard(const std::string& tag, int players, int night) {
     // in the same instant did not move its time).
     const struct timespec yesterday[2] = {{time(nullptr) - 86400, 0}, {time(nullptr) - 86400, 0}};
     ::utimensat(AT_FDCWD, dir.c_str(), yesterday, 0);
+    syncBoard(dir);
     return dir;
 }
 
@@ -156,6 +167,8 @@ void finish(benchmark::State& state, const fs::path& dir, int players) {
     state.counters["copies"] = players / 2 * kCases * 2;
     std::error_code ec;
     fs::remove_all(dir, ec);
+    // The next benchmark does not pay for this one's writes and deletes.
+    syncBoard(fs::temp_directory_path());
 }
 
 void UpgradeRun(benchmark::State& state) {

@@ -4,9 +4,11 @@
 #   scripts/bench.sh NAME [ARGS...]         build/bench_NAME with Google Benchmark's ARGS
 #   scripts/bench.sh upgrade [PLAYERS] [REPS]
 #       the nightly run against its floors (bench/upgrade_run.cpp) on boards of PLAYERS (a comma
-#       list, default 1000,10000), REPS interleaved runs each (default 5), then the medians and
-#       the run's ratio to each floor, wall and CPU, first and second night; and the ratio of the
-#       fastest runs' CPU, which a machine whose other work slows some runs moves least
+#       list, default 1000,10000), first and second night: REPS rounds (default 5), each the run
+#       and its floors side by side in a random order on a fresh board. Printed: the medians, wall
+#       and CPU, and the run's ratio to each floor by the median of the rounds' own ratios (a
+#       round's run and floors meet the same machine, so what else it does moves them together),
+#       with the middle half of those ratios and the ratio of the medians beside it
 #   scripts/bench.sh calls [PLAYERS]
 #       system calls per copy of the run and of the floors (strace, installed if missing)
 set -euo pipefail
@@ -24,21 +26,29 @@ need() {
   DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq "$1"
 }
 
-# Medians per benchmark and the ratios of UpgradeRun to each floor with the same arguments.
+# Medians per benchmark, and the run's ratio to each floor, from one JSON file per round.
 ratios() {
-  jq -r '
-    def median: sort | .[(length - 1) / 2 | floor];
-    [.benchmarks[] | select(.run_type == "iteration" and (.error_occurred | not))
-      | {family: (.run_name | split("/")[0]), board: (.run_name | split("/")[1:3] | join(" ")),
-         wall: .real_time, cpu: .cpu_time, user: (.user_ms // 0), sys: (.sys_ms // 0)}]
+  jq -rs '
+    def median: sort | if length % 2 == 1 then .[length / 2 | floor]
+                       else (.[length / 2 - 1] + .[length / 2]) / 2 end;
+    def quarter(q): sort | .[(length - 1) * q | round];
+    def r2: . * 100 | round / 100;
+    [.[] | [.benchmarks[] | select(.run_type == "iteration" and (.error_occurred | not))
+        | {family: (.run_name | split("/")[0]), board: (.run_name | split("/")[1:3] | join(" ")),
+           wall: .real_time, cpu: .cpu_time, user: (.user_ms // 0), sys: (.sys_ms // 0)}]
+      | group_by(.board)[] | {board: .[0].board, by: (map({key: .family, value: .}) | from_entries)}]
     | group_by(.board)[]
-    | (group_by(.family) | map({key: .[0].family,
-        value: {wall: (map(.wall) | median), cpu: (map(.cpu) | median), fastest: (map(.cpu) | min),
-                user: (map(.user) | median), sys: (map(.sys) | median), n: length}}) | from_entries) as $m
+    | . as $rounds
+    | (map(.by | to_entries[] | .value) | group_by(.family) | map({key: .[0].family,
+        value: {wall: (map(.wall) | median), cpu: (map(.cpu) | median),
+                user: (map(.user) | median), sys: (map(.sys) | median), n: length}})
+       | from_entries) as $m
     | "\(.[0].board): run \($m.UpgradeRun.wall | round) ms wall, \($m.UpgradeRun.cpu | round) ms CPU (user \($m.UpgradeRun.user | round), system \($m.UpgradeRun.sys | round); n=\($m.UpgradeRun.n))",
-      (("SafeCopier", "BareCopier") as $f | select($m[$f] != null) |
-       "  \($f) \($m[$f].wall | round) ms wall, \($m[$f].cpu | round) ms CPU (user \($m[$f].user | round), system \($m[$f].sys | round)): run x \($m.UpgradeRun.wall / $m[$f].wall * 100 | round / 100) wall, x \($m.UpgradeRun.cpu / $m[$f].cpu * 100 | round / 100) CPU (fastest runs x \($m.UpgradeRun.fastest / $m[$f].fastest * 100 | round / 100))")
-  ' "$1"
+      (("SafeCopier", "BareCopier") as $f | select($m[$f] != null)
+       | [$rounds[] | select(.by.UpgradeRun != null and .by[$f] != null)
+          | {wall: (.by.UpgradeRun.wall / .by[$f].wall), cpu: (.by.UpgradeRun.cpu / .by[$f].cpu)}] as $pairs
+       | "  \($f) \($m[$f].wall | round) ms wall, \($m[$f].cpu | round) ms CPU (user \($m[$f].user | round), system \($m[$f].sys | round)): run x \($pairs | map(.wall) | median | r2) wall, x \($pairs | map(.cpu) | median | r2) CPU (rounds x \($pairs | map(.cpu) | quarter(0.25) | r2)-\($pairs | map(.cpu) | quarter(0.75) | r2) CPU in the middle half; medians x \($m.UpgradeRun.cpu / $m[$f].cpu | r2) CPU)")
+  ' "$@"
 }
 
 case "${1:-all}" in
@@ -47,12 +57,21 @@ case "${1:-all}" in
     ;;
   upgrade)
     need jq
-    out=$(mktemp --suffix=.json)
-    GH_BENCH_PLAYERS=${2:-1000,10000} "$build"/bench_upgrade_run --benchmark_repetitions="${3:-5}" \
-      --benchmark_enable_random_interleaving=true --benchmark_out="$out" --benchmark_out_format=json \
-      >/dev/null 2>&1
-    ratios "$out"
-    rm -f "$out"
+    out=$(mktemp -d)
+    IFS=, read -ra boards <<<"${2:-1000,10000}"
+    for ((round = 1; round <= ${3:-5}; round++)); do
+      for players in "${boards[@]}"; do
+        for night in 1 2; do
+          GH_BENCH_PLAYERS=$players "$build"/bench_upgrade_run \
+            --benchmark_filter="^[A-Za-z]+/players:$players/night:$night/" \
+            --benchmark_enable_random_interleaving=true \
+            --benchmark_out="$out/$round-$players-$night.json" --benchmark_out_format=json \
+            >/dev/null 2>&1
+        done
+      done
+    done
+    ratios "$out"/*.json
+    rm -rf "$out"
     ;;
   calls)
     # Each benchmark's timed part lies between two markers the bench leaves in the trace.
