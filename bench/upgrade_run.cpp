@@ -4,7 +4,10 @@
 // two forms:
 //  - BareCopier: open, fstat, open(O_CREAT | O_TRUNC), read, write, read, futimens, close, close;
 //  - SafeCopier: the same, written under a side name and renamed into place after the close, as
-//    every copy the run makes must be (a kill leaves the old copy or the new one, never a part).
+//    every copy the run makes must be (a kill leaves the old copy or the new one, never a part);
+//  - BlockCopier: SafeCopier moving the bytes 2,048 at a time, as the door's CopyFile does with
+//    its one block buffer: what that block size costs the host (each write that lengthens a file
+//    updates its inode), beside the floor.
 // The goal is measured against SafeCopier, the floor of what the run must do: the run at most
 // 1.2 times it on the first night (wall and CPU), and at most 1.2 times its CPU on the second
 // night, when yesterday's cases and copies are on the board and go first ("case*.*", "cord*.*";
@@ -201,16 +204,17 @@ void UpgradeRun(benchmark::State& state) {
 // The floors, in C as a bare copier has it. Each returns false when a call failed.
 char copyBuffer[64 * 1024];
 
+template <size_t block>
 bool copyBytes(int in, int out) {
     ssize_t n;
-    while ((n = ::read(in, copyBuffer, sizeof copyBuffer)) > 0)
+    while ((n = ::read(in, copyBuffer, block)) > 0)
         if (::write(out, copyBuffer, size_t(n)) != n) return false;
     return n == 0;
 }
 
 // Without `sideName`, the copy is made under its own name; with it, under a side name and then
 // renamed into place.
-template <bool sideName>
+template <bool sideName, size_t block = sizeof copyBuffer>
 bool plainCopy(const char* from, const char* to) {
     int in = ::open(from, O_RDONLY);
     if (in < 0) return false;
@@ -219,7 +223,7 @@ bool plainCopy(const char* from, const char* to) {
     const char* written = sideName ? side : to;
     struct stat st;
     int out = ::fstat(in, &st) == 0 ? ::open(written, O_WRONLY | O_CREAT | O_TRUNC, 0666) : -1;
-    bool ok = out >= 0 && copyBytes(in, out);
+    bool ok = out >= 0 && copyBytes<block>(in, out);
     if (out >= 0) {
         struct timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
         ok = ::futimens(out, times) == 0 && ok;
@@ -275,6 +279,9 @@ void BareCopier(benchmark::State& state) {
 void SafeCopier(benchmark::State& state) {
     Floor<plainCopy<true>>(state, "safe");
 }
+void BlockCopier(benchmark::State& state) {
+    Floor<plainCopy<true, 2048>>(state, "block");
+}
 
 std::vector<int64_t> boardSizes() {
     std::vector<int64_t> sizes;
@@ -293,7 +300,8 @@ int main(int argc, char** argv) {
     const std::vector<int64_t> sizes = boardSizes();
     for (auto* bench : {benchmark::RegisterBenchmark("UpgradeRun", UpgradeRun),
                         benchmark::RegisterBenchmark("BareCopier", BareCopier),
-                        benchmark::RegisterBenchmark("SafeCopier", SafeCopier)}) {
+                        benchmark::RegisterBenchmark("SafeCopier", SafeCopier),
+                        benchmark::RegisterBenchmark("BlockCopier", BlockCopier)}) {
         bench->Unit(benchmark::kMillisecond)
             ->Iterations(1)
             ->MeasureProcessCPUTime()

@@ -44,7 +44,7 @@ ratios() {
                 user: (map(.user) | median), sys: (map(.sys) | median), n: length}})
        | from_entries) as $m
     | "\(.[0].board): run \($m.UpgradeRun.wall | round) ms wall, \($m.UpgradeRun.cpu | round) ms CPU (user \($m.UpgradeRun.user | round), system \($m.UpgradeRun.sys | round); n=\($m.UpgradeRun.n))",
-      (("SafeCopier", "BareCopier") as $f | select($m[$f] != null)
+      (("SafeCopier", "BlockCopier", "BareCopier") as $f | select($m[$f] != null)
        | [$rounds[] | select(.by.UpgradeRun != null and .by[$f] != null)
           | {wall: (.by.UpgradeRun.wall / .by[$f].wall), cpu: (.by.UpgradeRun.cpu / .by[$f].cpu)}] as $pairs
        | "  \($f) \($m[$f].wall | round) ms wall, \($m[$f].cpu | round) ms CPU (user \($m[$f].user | round), system \($m[$f].sys | round)): run x \($pairs | map(.wall) | median | r2) wall, x \($pairs | map(.cpu) | median | r2) CPU (rounds x \($pairs | map(.cpu) | quarter(0.25) | r2)-\($pairs | map(.cpu) | quarter(0.75) | r2) CPU in the middle half; medians x \($m.UpgradeRun.cpu / $m[$f].cpu | r2) CPU)")
