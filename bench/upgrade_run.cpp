@@ -15,8 +15,11 @@
 // the disk, so its wall time hides what the run itself spends.
 //
 // Arguments: players and night (1 or 2). Boards of 1,000 and 10,000 players by default; the
-// environment's GH_BENCH_PLAYERS (say "1000,10000,100000") sets others. Run with repetitions and
-// random interleaving and compare medians (scripts/bench.sh upgrade does, and prints the ratios).
+// environment's GH_BENCH_PLAYERS (say "1000,10000,100000") sets others. Each benchmark makes its
+// board anew and writes it to the disk before the clock starts. On a shared host the same work
+// can take half as long again from one moment to the next, so the run and its floors are compared
+// round by round: one process per board and night, the three in a random order, and the median
+// of the rounds' ratios (scripts/bench.sh upgrade does, and prints them).
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <fcntl.h>
