@@ -93,9 +93,9 @@ std::string hostToday() {
     return text;
 }
 
-// The board on the disk, as a night finds files written the day before: no page of it waiting
-// to be written back when the clock starts (writeback that falls inside some runs and not others
-// splits them into a fast and a slow group, and it differs from what a night meets).
+// The board on the disk, as a night finds files written the day before: yesterday's copies have
+// their blocks, which the second night's deletes free as a night's do, and no page of the board
+// waits to be written back when the clock starts.
 void syncBoard(const fs::path& dir) {
     const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
