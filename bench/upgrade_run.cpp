@@ -209,6 +209,7 @@ char copyBuffer[64 * 1024];
 
 template <size_t block>
 bool copyBytes(int in, int out) {
+    static_assert(block <= sizeof copyBuffer, "the block is read into copyBuffer");
     ssize_t n;
     while ((n = ::read(in, copyBuffer, block)) > 0)
         if (::write(out, copyBuffer, size_t(n)) != n) return false;
