@@ -113,6 +113,8 @@ class InputCall {
 
         std::string key = localKey();
         if (!key.empty() && key[0] == 0) {
+            // A function or Alt key is the sysop's only from a console the caller is not at.
+            if (!d.sysopAtConsole) return false;
             if (key.size() > 1 && static_cast<uint8_t>(key[1]) == kF10 && !chatActive_) {
                 startChat();
             } else {

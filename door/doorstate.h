@@ -107,6 +107,12 @@ struct DoorState {
     // The UTF8 option: the caller's terminal takes UTF-8, so the line of the door's port turns
     // the CP437 bytes into it and back.
     bool utf8Caller = false;
+    // The person at the local console is the sysop, so its function and Alt keys act (the shell,
+    // chat, the return to the board, the switches). Set by a local log-on, and in a door run only
+    // where the console is a terminal of its own apart from the caller: under a host that runs
+    // the door on the caller's pty or socket the console's keys are the caller's, and no key of
+    // theirs may reach the sysop's shell.
+    bool sysopAtConsole = false;
 };
 
 // The one DoorState of the process.

@@ -64,6 +64,9 @@ void readDropFile(const std::string& irqOption, const std::string& addrOption,
         }
         openCommPort(irqOption, addrOption);
     }
+    // A caller served without a line types at the console (a host's pty): never the sysop then.
+    // With the caller on a line, the console is the sysop's when that line did not take it.
+    d.sysopAtConsole = d.portSpeed != 1 && pc::consoleStandsApart();
 
     int32_t day = 0, minute = 0;
     readDayAndMinute(day, minute);

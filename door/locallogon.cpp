@@ -122,6 +122,7 @@ void localLogon() {
     d.sysopFullName = d.sysopFirstName + " " + d.sysopLastName;
     d.portSpeed = 1;
     d.caller.byteLimit = 999;
+    d.sysopAtConsole = true;  // LOCAL and LOCAL2: the sysop is the caller
 
     WinClear(1);
     WinClear(2);

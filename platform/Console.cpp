@@ -230,6 +230,11 @@ void Console::yieldDevice(int fd) {
     if (fd == STDIN_FILENO || sameFile(fd, STDIN_FILENO)) readStdin_ = false;
 }
 
+bool Console::standsApart() const {
+    if (sink_) return true;
+    return terminal_.isOpen() && !readStdin_;
+}
+
 void Console::restore() {
     // The last screen as it is now stays standing, even for a run that never drew before.
     if (!suspended_ && !headless() && takeTerminal()) draw();

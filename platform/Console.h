@@ -36,6 +36,10 @@ class Console {
     bool keysEnded() const {
         return headless() && stdinEnded_ && typed_.empty() && !stdinKeys_.waiting();
     }
+    // The console is a terminal of its own: no line took it for a caller (a line on the same
+    // device makes it yield) and its keys do not come from standard input, where hosts put a
+    // caller. Whoever types at it is not on a line. A test's sink stands apart.
+    bool standsApart() const;
     // The console draws on the terminal behind this descriptor.
     bool holdsDevice(int fd) const { return taken_ && !sink_ && terminal_.isSameDevice(fd); }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/Bios.h"
+#include "platform/Console.h"
 #include "platform/DosApi.h"
 #include "platform/Machine.h"
 
@@ -80,6 +81,10 @@ void setVector(uint8_t n, FarPtr where) {
 
 void idle() {
     machine().idle();
+}
+
+bool consoleStandsApart() {
+    return machine().console().standsApart();
 }
 
 void exitProcess(int code) {

@@ -43,6 +43,10 @@ void setVector(uint8_t n, FarPtr where);
 // The DOS idle call: nothing to do this turn of a wait loop.
 void idle();
 
+// The local console is a terminal of its own that no COM port's line has taken, with no keys
+// read from standard input: whoever types at it is not on a line.
+bool consoleStandsApart();
+
 // The process. exitProcess goes through int 21h 4Ch, so hooks on 21h see it.
 [[noreturn]] void exitProcess(int code);
 void atExit(std::function<void()> hook);

@@ -63,6 +63,7 @@ class InputWorld : public testworld::TestWorld {
     void startLocalDoor() {
         lk::DoorState& d = lk::door();
         d.portSpeed = 1;
+        d.sysopAtConsole = true;  // a local call: the sysop is at the console
         d.commPort = 0;
         d.bbsType = "LOCAL";
         d.userName = "JOHN SMITH";

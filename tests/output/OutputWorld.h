@@ -27,6 +27,7 @@ class OutputWorld : public testworld::TestWorld {
         lk::DoorState& d = lk::door();
         d.activeWindow = 1;
         d.portSpeed = 1;
+        d.sysopAtConsole = true;  // a local call: the sysop is at the console
         d.commPort = 0;
         d.currentForeground = 7;
         d.defaultForeground = 11;
