@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "platform/FileError.h"
-#include "platform/NumberText.h"
+#include "platform/runtime/FileError.h"
+#include "platform/runtime/NumberText.h"
 #include "util/fileguard.h"
 #include "util/replacefile.h"
 

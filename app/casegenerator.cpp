@@ -9,8 +9,8 @@
 #include "door/startup.h"
 #include "output/lineoutput.h"
 #include "output/screen.h"
-#include "platform/DosApi.h"
-#include "platform/NumberText.h"
+#include "platform/runtime/DosApi.h"
+#include "platform/runtime/NumberText.h"
 #include "util/doserror.h"
 #include "util/miscutil.h"
 

@@ -6,7 +6,7 @@
 
 #include "app/casefiles.h"
 #include "app/layoutfile.h"
-#include "platform/FileError.h"
+#include "platform/runtime/FileError.h"
 #include "util/timerandom.h"
 
 namespace gh {

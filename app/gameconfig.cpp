@@ -1,7 +1,7 @@
 #include "app/gameconfig.h"
 
-#include "platform/BasicFile.h"
-#include "platform/NumberText.h"
+#include "platform/runtime/BasicFile.h"
+#include "platform/runtime/NumberText.h"
 
 namespace gh {
 

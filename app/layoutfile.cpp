@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "platform/NumberText.h"
+#include "platform/runtime/NumberText.h"
 #include "util/fileguard.h"
 
 namespace gh {

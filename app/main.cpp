@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "app/GHUPGRD.h"
-#include "platform/FileError.h"
-#include "platform/Machine.h"
+#include "platform/pc/Machine.h"
+#include "platform/runtime/FileError.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "platform/DosApi.h"
-#include "platform/FileError.h"
+#include "platform/runtime/DosApi.h"
+#include "platform/runtime/FileError.h"
 #include "util/doserror.h"
 
 namespace gh {

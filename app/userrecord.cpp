@@ -1,6 +1,6 @@
 #include "app/userrecord.h"
 
-#include "platform/BasicFile.h"
+#include "platform/runtime/BasicFile.h"
 
 namespace gh {
 

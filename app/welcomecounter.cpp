@@ -1,9 +1,9 @@
 #include "app/welcomecounter.h"
 
 #include "app/casefiles.h"
-#include "platform/DosApi.h"
-#include "platform/FileError.h"
-#include "platform/NumberText.h"
+#include "platform/runtime/DosApi.h"
+#include "platform/runtime/FileError.h"
+#include "platform/runtime/NumberText.h"
 #include "util/fileguard.h"
 #include "util/replacefile.h"
 

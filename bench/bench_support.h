@@ -7,7 +7,7 @@
 #include "door/doorstate.h"
 #include "door/startup.h"
 #include "output/localwindow.h"
-#include "platform/Machine.h"
+#include "platform/pc/Machine.h"
 
 namespace benchsupport {
 

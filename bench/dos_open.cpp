@@ -11,10 +11,10 @@
 #include <memory>
 #include <string>
 
-#include "platform/BasicFile.h"
-#include "platform/DosApi.h"
-#include "platform/Machine.h"
-#include "platform/NumberText.h"
+#include "platform/pc/Machine.h"
+#include "platform/runtime/BasicFile.h"
+#include "platform/runtime/DosApi.h"
+#include "platform/runtime/NumberText.h"
 
 namespace {
 

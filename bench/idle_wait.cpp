@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Machine.h"
-#include "platform/pc.h"
+#include "platform/pc/Machine.h"
+#include "platform/runtime/pc.h"
 
 namespace {
 

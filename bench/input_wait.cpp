@@ -13,8 +13,8 @@
 #include "door/startup.h"
 #include "output/lineoutput.h"
 #include "output/localwindow.h"
-#include "platform/Machine.h"
-#include "platform/pc.h"
+#include "platform/pc/Machine.h"
+#include "platform/runtime/pc.h"
 
 namespace {
 

@@ -19,9 +19,9 @@
 #include "door/doorstate.h"
 #include "door/startup.h"
 #include "output/localwindow.h"
-#include "platform/LineEndpoint.h"
-#include "platform/Machine.h"
-#include "platform/pc.h"
+#include "platform/host/LineEndpoint.h"
+#include "platform/pc/Machine.h"
+#include "platform/runtime/pc.h"
 
 namespace {
 

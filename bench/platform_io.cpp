@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "platform/Machine.h"
-#include "platform/pc.h"
+#include "platform/pc/Machine.h"
+#include "platform/runtime/pc.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <thread>
 
 #include "comm/serial.h"
-#include "platform/HostEndpoint.h"
-#include "platform/Machine.h"
-#include "platform/pc.h"
+#include "platform/host/HostEndpoint.h"
+#include "platform/pc/Machine.h"
+#include "platform/runtime/pc.h"
 
 namespace {
 

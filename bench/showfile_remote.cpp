@@ -20,9 +20,9 @@
 #include "comm/commport.h"
 #include "comm/serial.h"
 #include "output/screen.h"
-#include "platform/HostEndpoint.h"
-#include "platform/Machine.h"
-#include "platform/pc.h"
+#include "platform/host/HostEndpoint.h"
+#include "platform/pc/Machine.h"
+#include "platform/runtime/pc.h"
 
 namespace {
 

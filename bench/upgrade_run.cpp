@@ -41,8 +41,8 @@
 #include "app/layoutfile.h"
 #include "app/userrecord.h"
 #include "door/doorstate.h"
-#include "platform/Clock.h"
-#include "platform/Machine.h"
+#include "platform/pc/Clock.h"
+#include "platform/pc/Machine.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "door/shutdown.h"
 #include "door/startup.h"
 #include "output/localwindow.h"
-#include "platform/NumberText.h"
-#include "platform/pc.h"
+#include "platform/runtime/NumberText.h"
+#include "platform/runtime/pc.h"
 
 namespace lk {
 

@@ -13,7 +13,7 @@
 #include "output/lineoutput.h"
 #include "output/localwindow.h"
 #include "output/statusline.h"
-#include "platform/pc.h"
+#include "platform/runtime/pc.h"
 
 namespace lk {
 

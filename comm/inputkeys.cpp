@@ -5,7 +5,7 @@
 #include "comm/input.h"
 #include "door/doorstate.h"
 #include "output/localwindow.h"
-#include "platform/pc.h"
+#include "platform/runtime/pc.h"
 
 namespace lk {
 

@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "comm/serial_tables.h"
-#include "platform/UartRegisters.h"
-#include "platform/pc.h"
+#include "platform/pc/UartRegisters.h"
+#include "platform/runtime/pc.h"
 
 namespace lk {
 

@@ -2,8 +2,8 @@
 // bytes out while THR takes them at each turn of its loop, the transmit kick, and the timer-tick
 // handler that kicks stalled or forgotten ports.
 #include "comm/serial_tables.h"
-#include "platform/UartRegisters.h"
-#include "platform/pc.h"
+#include "platform/pc/UartRegisters.h"
+#include "platform/runtime/pc.h"
 
 namespace lk::serial {
 

@@ -4,10 +4,10 @@
 
 #include <cstring>
 
-#include "platform/Machine.h"
-#include "platform/Memory.h"
-#include "platform/UartRegisters.h"
-#include "platform/pc.h"
+#include "platform/pc/Machine.h"
+#include "platform/pc/Memory.h"
+#include "platform/pc/UartRegisters.h"
+#include "platform/runtime/pc.h"
 
 namespace lk::serial {
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "comm/serial.h"
-#include "platform/Cpu.h"
+#include "platform/pc/Cpu.h"
 
 namespace lk::serial {
 

@@ -13,10 +13,10 @@
 #include "door/shutdown.h"
 #include "door/startup.h"
 #include "output/lineoutput.h"
-#include "platform/BasicFile.h"
-#include "platform/DosApi.h"
-#include "platform/FileError.h"
-#include "platform/pc.h"
+#include "platform/runtime/BasicFile.h"
+#include "platform/runtime/DosApi.h"
+#include "platform/runtime/FileError.h"
+#include "platform/runtime/pc.h"
 #include "util/doserror.h"
 
 namespace lk {

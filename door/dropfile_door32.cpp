@@ -10,9 +10,9 @@
 #include "door/dropfile_io.h"
 #include "door/dropfiles.h"
 #include "door/startup.h"
-#include "platform/HostDescriptor.h"
-#include "platform/LineEndpoint.h"
-#include "platform/Machine.h"
+#include "platform/host/HostDescriptor.h"
+#include "platform/host/LineEndpoint.h"
+#include "platform/pc/Machine.h"
 
 namespace lk {
 

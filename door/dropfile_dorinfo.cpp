@@ -4,7 +4,7 @@
 #include "door/dropfile_io.h"
 #include "door/dropfiles.h"
 #include "door/startup.h"
-#include "platform/NumberText.h"
+#include "platform/runtime/NumberText.h"
 
 namespace lk {
 

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/BasicFile.h"
-#include "platform/DosApi.h"
-#include "platform/FileError.h"
-#include "platform/NumberText.h"
+#include "platform/runtime/BasicFile.h"
+#include "platform/runtime/DosApi.h"
+#include "platform/runtime/FileError.h"
+#include "platform/runtime/NumberText.h"
 #include "util/fileguard.h"
 
 namespace lk {

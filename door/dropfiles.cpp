@@ -6,11 +6,11 @@
 #include "door/dropfile_io.h"
 #include "door/startup.h"
 #include "output/localwindow.h"
-#include "platform/BasicFile.h"
-#include "platform/FileError.h"
-#include "platform/LineEndpoint.h"
-#include "platform/Machine.h"
-#include "platform/pc.h"
+#include "platform/host/LineEndpoint.h"
+#include "platform/pc/Machine.h"
+#include "platform/runtime/BasicFile.h"
+#include "platform/runtime/FileError.h"
+#include "platform/runtime/pc.h"
 
 namespace lk {
 

@@ -7,9 +7,9 @@
 #include "door/doorstate.h"
 #include "door/startup.h"
 #include "output/localwindow.h"
-#include "platform/Console.h"
-#include "platform/Machine.h"
-#include "platform/pc.h"
+#include "platform/host/Console.h"
+#include "platform/pc/Machine.h"
+#include "platform/runtime/pc.h"
 
 namespace lk {
 

@@ -11,10 +11,10 @@
 #include "door/dropfile_io.h"
 #include "door/dropfiles.h"
 #include "output/lineoutput.h"
-#include "platform/BasicFile.h"
-#include "platform/DosApi.h"
-#include "platform/FileError.h"
-#include "platform/pc.h"
+#include "platform/runtime/BasicFile.h"
+#include "platform/runtime/DosApi.h"
+#include "platform/runtime/FileError.h"
+#include "platform/runtime/pc.h"
 
 namespace lk {
 

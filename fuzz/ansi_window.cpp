@@ -9,8 +9,8 @@
 
 #include "door/doorstate.h"
 #include "output/localwindow.h"
-#include "platform/Clock.h"
-#include "platform/Machine.h"
+#include "platform/pc/Clock.h"
+#include "platform/pc/Machine.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include "app/gameconfig.h"
 #include "door/doorstate.h"
 #include "door/startup.h"
-#include "platform/BasicFile.h"
-#include "platform/Clock.h"
-#include "platform/FileError.h"
-#include "platform/Machine.h"
+#include "platform/pc/Clock.h"
+#include "platform/pc/Machine.h"
+#include "platform/runtime/BasicFile.h"
+#include "platform/runtime/FileError.h"
 
 namespace {
 

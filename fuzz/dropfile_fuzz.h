@@ -26,11 +26,11 @@
 #include "door/dropfile_io.h"
 #include "door/dropfiles.h"
 #include "output/localwindow.h"
-#include "platform/BasicFile.h"
-#include "platform/Clock.h"
-#include "platform/FileError.h"
-#include "platform/LineEndpoint.h"
-#include "platform/Machine.h"
+#include "platform/host/LineEndpoint.h"
+#include "platform/pc/Clock.h"
+#include "platform/pc/Machine.h"
+#include "platform/runtime/BasicFile.h"
+#include "platform/runtime/FileError.h"
 
 namespace dropfuzz {
 

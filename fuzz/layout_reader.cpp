@@ -14,10 +14,10 @@
 #include "app/casegenerator.h"
 #include "app/layoutfile.h"
 #include "app/nametables.h"
-#include "platform/BasicFile.h"
-#include "platform/Clock.h"
-#include "platform/FileError.h"
-#include "platform/Machine.h"
+#include "platform/pc/Clock.h"
+#include "platform/pc/Machine.h"
+#include "platform/runtime/BasicFile.h"
+#include "platform/runtime/FileError.h"
 
 namespace {
 

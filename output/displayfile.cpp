@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <string_view>
 
-#include "platform/DosApi.h"
-#include "platform/FileError.h"
+#include "platform/runtime/DosApi.h"
+#include "platform/runtime/FileError.h"
 
 namespace lk {
 namespace {

@@ -12,7 +12,7 @@
 #include "output/localwindow.h"
 #include "output/macros.h"
 #include "output/statusline.h"
-#include "platform/pc.h"
+#include "platform/runtime/pc.h"
 
 namespace lk {
 namespace {

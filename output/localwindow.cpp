@@ -12,8 +12,8 @@
 #include "output/ansiinterpreter.h"
 #include "output/videobios.h"
 #include "output/windowcore.h"
-#include "platform/Memory.h"
-#include "platform/pc.h"
+#include "platform/pc/Memory.h"
+#include "platform/runtime/pc.h"
 
 namespace lk {
 namespace {

@@ -9,8 +9,8 @@
 #include "output/lineoutput.h"
 #include "output/prompts.h"
 #include "output/screen.h"
-#include "platform/NumberText.h"
-#include "platform/pc.h"
+#include "platform/runtime/NumberText.h"
+#include "platform/runtime/pc.h"
 
 namespace lk {
 namespace {

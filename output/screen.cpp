@@ -14,7 +14,7 @@
 #include "output/prompts.h"
 #include "output/statusline.h"
 #include "output/videobios.h"
-#include "platform/pc.h"
+#include "platform/runtime/pc.h"
 
 namespace lk {
 namespace {

@@ -11,8 +11,8 @@
 #include "output/localwindow.h"
 #include "output/videobios.h"
 #include "output/windowcore.h"
-#include "platform/NumberText.h"
-#include "platform/pc.h"
+#include "platform/runtime/NumberText.h"
+#include "platform/runtime/pc.h"
 
 namespace lk {
 namespace {

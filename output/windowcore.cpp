@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "output/videobios.h"
-#include "platform/Machine.h"
-#include "platform/pc.h"
+#include "platform/pc/Machine.h"
+#include "platform/runtime/pc.h"
 
 namespace lk::win {
 namespace {

@@ -11,8 +11,8 @@
 #include "app/casegenerator.h"
 #include "app/layoutfile.h"
 #include "app/nametables.h"
-#include "platform/FileError.h"
-#include "platform/Machine.h"
+#include "platform/pc/Machine.h"
+#include "platform/runtime/FileError.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/userrecord.h"
-#include "platform/Clock.h"
+#include "platform/pc/Clock.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cmath>
 
-#include "platform/pc.h"
+#include "platform/runtime/pc.h"
 
 namespace lk {
 

@@ -1,6 +1,6 @@
 #include "util/doserror.h"
 
-#include "platform/DosApi.h"
+#include "platform/runtime/DosApi.h"
 
 namespace lk {
 

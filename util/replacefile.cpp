@@ -5,9 +5,9 @@
 #include <memory>
 #include <vector>
 
-#include "platform/DosApi.h"
-#include "platform/FileError.h"
-#include "platform/Machine.h"
+#include "platform/pc/Machine.h"
+#include "platform/runtime/DosApi.h"
+#include "platform/runtime/FileError.h"
 #include "util/doserror.h"
 
 namespace lk {

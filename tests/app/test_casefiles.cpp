@@ -7,10 +7,10 @@
 
 #include "app/casefiles.h"
 #include "app/casegenerator.h"
-#include "platform/Cpu.h"
-#include "platform/Dos.h"
-#include "platform/Machine.h"
-#include "platform/pc.h"
+#include "platform/dos/Dos.h"
+#include "platform/pc/Cpu.h"
+#include "platform/pc/Machine.h"
+#include "platform/runtime/pc.h"
 #include "testlayouts.h"
 #include "tests/support/TestWorld.h"
 

@@ -3,9 +3,9 @@
 
 #include "app/gameconfig.h"
 #include "app/welcomecounter.h"
-#include "platform/BasicFile.h"
-#include "platform/FileError.h"
-#include "platform/pc.h"
+#include "platform/runtime/BasicFile.h"
+#include "platform/runtime/FileError.h"
+#include "platform/runtime/pc.h"
 #include "tests/support/TestWorld.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include "app/GHUPGRD.h"
 #include "app/casegenerator.h"
 #include "app/gameconfig.h"
-#include "platform/BasicFile.h"
-#include "platform/pc.h"
+#include "platform/runtime/BasicFile.h"
+#include "platform/runtime/pc.h"
 #include "testlayouts.h"
 #include "tests/support/TestWorld.h"
 

@@ -12,9 +12,9 @@
 #include "comm/serial.h"
 #include "door/doorstate.h"
 #include "output/localwindow.h"
-#include "platform/LineEndpoint.h"
-#include "platform/Machine.h"
-#include "platform/pc.h"
+#include "platform/host/LineEndpoint.h"
+#include "platform/pc/Machine.h"
+#include "platform/runtime/pc.h"
 #include "tests/comm/test_scripted_line.h"
 #include "tests/door/test_startup_world.h"
 

@@ -20,9 +20,9 @@
 #include "door/doorstate.h"
 #include "door/startup.h"
 #include "output/localwindow.h"
-#include "platform/LineEndpoint.h"
-#include "platform/Machine.h"
-#include "platform/pc.h"
+#include "platform/host/LineEndpoint.h"
+#include "platform/pc/Machine.h"
+#include "platform/runtime/pc.h"
 #include "tests/comm/test_scripted_line.h"
 #include "tests/support/TestWorld.h"
 

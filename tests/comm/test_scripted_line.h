@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/LineEndpoint.h"
+#include "platform/host/LineEndpoint.h"
 
 namespace commtest {
 

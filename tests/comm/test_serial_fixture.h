@@ -7,11 +7,11 @@
 #include <string>
 
 #include "comm/serial.h"
-#include "platform/Cpu.h"
-#include "platform/LineEndpoint.h"
-#include "platform/Machine.h"
-#include "platform/UartRegisters.h"
-#include "platform/pc.h"
+#include "platform/host/LineEndpoint.h"
+#include "platform/pc/Cpu.h"
+#include "platform/pc/Machine.h"
+#include "platform/pc/UartRegisters.h"
+#include "platform/runtime/pc.h"
 #include "tests/support/TestWorld.h"
 
 namespace serialtest {

@@ -12,10 +12,10 @@
 #include <thread>
 
 #include "comm/serial.h"
-#include "platform/HostEndpoint.h"
-#include "platform/Machine.h"
-#include "platform/Uart8250.h"
-#include "platform/pc.h"
+#include "platform/host/HostEndpoint.h"
+#include "platform/pc/Machine.h"
+#include "platform/pc/Uart8250.h"
+#include "platform/runtime/pc.h"
 
 namespace {
 

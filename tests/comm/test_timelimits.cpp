@@ -9,7 +9,7 @@
 #include "comm/timelimits.h"
 #include "door/doorstate.h"
 #include "output/lineoutput.h"
-#include "platform/pc.h"
+#include "platform/runtime/pc.h"
 #include "tests/comm/test_input_world.h"
 
 namespace {

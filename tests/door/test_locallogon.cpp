@@ -9,7 +9,7 @@
 #include "door/locallogon.h"
 #include "door/startup.h"
 #include "output/localwindow.h"
-#include "platform/pc.h"
+#include "platform/runtime/pc.h"
 #include "tests/door/test_startup_world.h"
 
 namespace {

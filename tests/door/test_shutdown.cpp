@@ -7,9 +7,9 @@
 
 #include "comm/serial.h"
 #include "door/shutdown.h"
-#include "platform/Dos.h"
-#include "platform/DosApi.h"
-#include "platform/pc.h"
+#include "platform/dos/Dos.h"
+#include "platform/runtime/DosApi.h"
+#include "platform/runtime/pc.h"
 #include "tests/door/test_dropfile_samples.h"
 #include "tests/door/test_dropfile_world.h"
 

@@ -8,9 +8,9 @@
 #include "comm/serial.h"
 #include "door/doorstate.h"
 #include "door/startup.h"
-#include "platform/BasicFile.h"
-#include "platform/Console.h"
-#include "platform/pc.h"
+#include "platform/host/Console.h"
+#include "platform/runtime/BasicFile.h"
+#include "platform/runtime/pc.h"
 #include "tests/door/test_startup_world.h"
 
 namespace {

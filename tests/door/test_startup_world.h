@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/Machine.h"
+#include "platform/pc/Machine.h"
 #include "tests/support/TestWorld.h"
 
 namespace startupworld {

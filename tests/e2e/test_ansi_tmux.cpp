@@ -11,7 +11,7 @@
 #include "output/displayfile.h"
 #include "output/localwindow.h"
 #include "output/screen.h"
-#include "platform/Cp437.h"
+#include "platform/host/Cp437.h"
 #include "tests/output/OutputWorld.h"
 #include "tests/support/Shell.h"
 #include "tests/support/Tmux.h"

@@ -6,8 +6,8 @@
 
 #include "door/doorstate.h"
 #include "output/localwindow.h"
-#include "platform/Cpu.h"
-#include "platform/pc.h"
+#include "platform/pc/Cpu.h"
+#include "platform/runtime/pc.h"
 #include "tests/support/TestWorld.h"
 
 namespace outputtest {

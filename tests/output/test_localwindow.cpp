@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "output/localwindow.h"
-#include "platform/Machine.h"
-#include "platform/Pit.h"
-#include "platform/pc.h"
+#include "platform/pc/Machine.h"
+#include "platform/pc/Pit.h"
+#include "platform/runtime/pc.h"
 #include "tests/output/OutputWorld.h"
 
 namespace {

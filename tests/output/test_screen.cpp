@@ -6,7 +6,7 @@
 #include "output/lineoutput.h"
 #include "output/localwindow.h"
 #include "output/screen.h"
-#include "platform/DosApi.h"
+#include "platform/runtime/DosApi.h"
 #include "tests/output/OutputWorld.h"
 
 namespace {

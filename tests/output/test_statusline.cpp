@@ -6,8 +6,8 @@
 #include "door/doorstate.h"
 #include "output/localwindow.h"
 #include "output/statusline.h"
-#include "platform/Memory.h"
-#include "platform/pc.h"
+#include "platform/pc/Memory.h"
+#include "platform/runtime/pc.h"
 #include "tests/output/OutputWorld.h"
 
 namespace {

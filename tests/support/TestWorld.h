@@ -10,8 +10,8 @@
 #include <string>
 
 #include "door/doorstate.h"
-#include "platform/Clock.h"
-#include "platform/Machine.h"
+#include "platform/pc/Clock.h"
+#include "platform/pc/Machine.h"
 
 namespace testworld {
 

@@ -6,8 +6,8 @@
 #include <chrono>
 #include <vector>
 
-#include "platform/DosApi.h"
-#include "platform/pc.h"
+#include "platform/runtime/DosApi.h"
+#include "platform/runtime/pc.h"
 #include "tests/support/TestWorld.h"
 #include "util/miscutil.h"
 

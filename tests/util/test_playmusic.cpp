@@ -7,8 +7,8 @@
 #include "comm/commport.h"
 #include "comm/serial.h"
 #include "door/doorstate.h"
-#include "platform/LineEndpoint.h"
-#include "platform/Pit.h"
+#include "platform/host/LineEndpoint.h"
+#include "platform/pc/Pit.h"
 #include "tests/output/OutputWorld.h"
 #include "util/miscutil.h"
 

@@ -6,9 +6,9 @@
 
 #include <cerrno>
 
-#include "platform/Dos.h"
-#include "platform/DosApi.h"
-#include "platform/FileError.h"
+#include "platform/dos/Dos.h"
+#include "platform/runtime/DosApi.h"
+#include "platform/runtime/FileError.h"
 #include "tests/support/TestWorld.h"
 #include "util/replacefile.h"
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "comm/serial.h"
-#include "platform/pc.h"
+#include "platform/runtime/pc.h"
 #include "tests/comm/test_commport_world.h"
 #include "util/miscutil.h"
 

@@ -1,0 +1,316 @@
+#pragma once
+// The DOS of the emulated PC: the default handlers of int 21h, 20h, 2Fh and 24h. Files are host
+// files in the working directory; names resolve case-insensitively; sharing modes are kept by
+// host locks so that two processes behave as two DOS nodes under SHARE.
+//
+// int 21h functions served: 00h, 19h, 1Ah, 25h, 2Ah, 2Ch, 2Fh, 30h, 35h, 3Ch-42h, 43h, 44h (00h,
+// 0Bh), 4B00h, 4Ch, 4Dh, 4Eh, 4Fh, 56h, 57h, 59h, 5Bh, 60h, 68h, 6Ch. Anything else: carry, AX = 1.
+//
+// Where this DOS differs from the one it stands in for:
+//  - 41h (delete) takes wildcards, deleting every match (error 2 when none matches), as the door
+//    deletes "case*.*".
+//  - 56h (rename) replaces an existing target in one step (the file layer's safe replacement),
+//    the new file taking the old one's host permissions; renaming onto a directory or a file
+//    that is open is refused (5, 32). A rename or delete that comes right after the close of
+//    the file's last handle (no call between, within a millisecond), when that handle kept
+//    every other open out, does not look for other opens; such a rename naming the file by its
+//    host path does not look for the file either (one gone meanwhile still gives 2).
+//  - A full disk shows as a short write (AX < CX, no carry), as DOS reports it; an I/O error or a
+//    read-only file system is a critical error through int 24h.
+//  - Compatibility-mode opens: for reading they share like deny-write (other nodes may read the
+//    file too), for writing like deny-all; all compatibility opens of one process share freely.
+//  - Leading and trailing blanks of a name are not part of it ("GAME.CFG " is GAME.CFG).
+//  - A critical-error handler's "ignore" is taken as "fail": no call reports data moved that
+//    was not. "Retry" is obeyed up to 64 times. Sharing conflicts are not critical errors: they
+//    are retried as 440Bh set it (`delay` milliseconds apart with the host clock) and give 32.
+//  - Handles go up to 299 (the program's 255 file numbers fit); the standard devices 0-4 read
+//    nothing and take what is written to them.
+//  - Only regular files open (3Ch, 3Dh, 5Bh, 6Ch): a FIFO, a socket or a device such as
+//    /dev/zero gives error 26 at once, never waiting for a FIFO's writer. An open for reading
+//    of a name spelt as it is in the working directory (or beneath it) opens the name before
+//    it looks at it (one name lookup fewer): a FIFO or device node there is opened without
+//    waiting and closed again before the open is refused. A symbolic link there, and any name
+//    outside the working directory, is looked at first and never opened unless it is a file.
+//  - 60h (TRUENAME) gives the host's absolute name, every symbolic link followed (the last part
+//    too, even when its target does not exist yet); the other calls take that name as it is.
+//  - A delete or rename refuses a file another open has (32), as SHARE does. Another process's
+//    opens are looked for on the file only where that process has said, on the directory, that
+//    it has files open there (DirPresence.h); a file with another name in a second directory (a
+//    hard link) opened there by another process is not seen from this one.
+//  - 68h (commit) puts the file's data on the disk (fsync).
+//  - The shell a 4B00h runs gets the sysop's terminal, never the caller's line (see DosExec.cpp).
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <ctime>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/dos/DirPresence.h"
+#include "platform/pc/Cpu.h"
+
+struct stat;
+
+namespace pc {
+
+class Machine;
+class BasicFileTable;
+struct SharingLocks;
+struct AtPath;
+struct FoundEntry;
+
+class Dos {
+  public:
+    explicit Dos(Machine& machine);
+    ~Dos();
+    Dos(const Dos&) = delete;
+    Dos& operator=(const Dos&) = delete;
+
+    // Registers the default handlers of int 21h, 20h, 2Fh and 24h and points the vectors at them.
+    void installVectors();
+    FarPtr int21Handler() const { return int21_; }
+    FarPtr dta() const { return dta_; }  // as 2Fh gives it
+
+    // The host directory that stands for the current directory of drive C:.
+    const std::string& workingDirectory() const { return workingDirectory_; }
+
+    // The transfer area the DOS wrappers marshal through: slots of kTransferSlotSize bytes from
+    // kTransferSegment, one per nesting level (a hook on 21h may itself call DOS).
+    static constexpr uint16_t kTransferSegment = 0x9000;
+    static constexpr uint16_t kTransferSlotParagraphs = 0x0400;  // 16 KB
+    static constexpr int kTransferSlots = 4;
+    static constexpr uint16_t kNameOffset = 0x0000;    // ASCIIZ, 256 bytes
+    static constexpr uint16_t kName2Offset = 0x0100;   // ASCIIZ, 256 bytes
+    static constexpr uint16_t kDtaOffset = 0x0200;     // 256 bytes (a name may be long)
+    static constexpr uint16_t kParamOffset = 0x0300;   // exec parameter block and command tail
+    static constexpr uint16_t kBufferOffset = 0x0400;  // data
+    static constexpr uint16_t kBufferSize = 0x3C00;
+    // The segment of a free slot; endTransfer gives it back.
+    uint16_t beginTransfer();
+    void endTransfer();
+
+    // The BASIC-style file numbers of the program (BasicFile.h).
+    BasicFileTable& basicFiles();
+
+    // Test hooks.
+    uint16_t sharingRetries() const { return sharingRetries_; }
+    uint16_t sharingDelay() const { return sharingDelay_; }
+    void setShareInstalled(bool installed) { shareInstalled_ = installed; }
+    // The next `times` host file operations fail with this errno (EIO, EROFS, ENOSPC, ...).
+    void injectHostError(int hostErrno, int times = 1) {
+        injectedErrno_ = hostErrno;
+        injectedTimes_ = times;
+    }
+    // A disk with room for `bytes` more bytes (negative: no limit): a write beyond them comes up
+    // short, as on a full disk.
+    void limitDiskSpace(int64_t bytes) { diskSpaceLeft_ = bytes; }
+    void setVolumeLabel(std::string label) { volumeLabel_ = std::move(label); }
+    int openHandleCount() const;
+    // The compatibility groups remembered (those with files open, and any closed since the last
+    // group was made).
+    size_t compatGroupsKept() const { return compatGroups_.size(); }
+    // The return code of the last child, as 4Dh gives it (AH type, AL code).
+    uint16_t childReturnCode() const { return childReturn_; }
+
+    // Resolves a DOS name to a host path: drive prefix dropped, backslashes as separators, each
+    // part matched exactly first and then in any case. `exists` tells whether the last part was
+    // found; a name that is not there keeps its last part as given. 0 or a DOS error (3, 2).
+    uint16_t resolve(const std::string& dosName, std::string& hostPath, bool& exists) {
+        ++callSerial_;  // a call of its own: it trusts nothing an earlier one learnt
+        return resolve(dosName, hostPath, exists, nullptr);
+    }
+
+  private:
+    struct OpenFile;
+    struct CompatGroup;
+    struct Search;
+    struct DirIndex;
+
+    void int21(Regs& r);
+    void int2F(Regs& r);
+
+    // Handle services.
+    void createFile(Regs& r, bool mustBeNew);
+    void openFile(Regs& r);
+    void extendedOpen(Regs& r);
+    uint16_t openPath(const std::string& dosName, uint8_t mode, int action, uint8_t attributes,
+                      uint16_t& handle, uint16_t& actionTaken);
+    void closeFile(Regs& r);
+    void readFile(Regs& r);
+    void writeFile(Regs& r);
+    void seekFile(Regs& r);
+    void deleteFile(Regs& r);
+    void renameFile(Regs& r);
+    void fileAttributes(Regs& r);
+    void fileTime(Regs& r);
+    void commitFile(Regs& r);
+    void trueName(Regs& r);
+    void ioctl(Regs& r);
+    void exec(Regs& r);
+    void findFirst(Regs& r);
+    void findNext(Regs& r);
+    // Writes the next entry of a search from `position` into the DTA; false when none is left.
+    bool fillDta(uint32_t id, Search& s, uint32_t position);
+
+    OpenFile* fileFor(uint16_t handle);
+    // A steady handle's block read ahead: fillAhead reads the next block when the last is used
+    // up (not for a read of a block or more); false when it has nothing to give. takeAhead
+    // copies up to `count` bytes of it.
+    bool fillAhead(OpenFile& f, size_t count);
+    size_t takeAhead(OpenFile& f, uint8_t* to, size_t count);
+    uint16_t releaseHandle(uint16_t handle);
+    // Sharing (DosFiles.cpp): takes the `wanted` locks on fd, which holds `held` already (a
+    // compatibility group's), retrying a conflict as 440Bh set it; 0 or 32.
+    uint16_t acquireWithRetry(int fd, const SharingLocks& wanted, const SharingLocks& held);
+    // Whether another open (of this process or another) has the file at hostPath; `linkStat`,
+    // when given, is its lstat taken a moment ago.
+    bool anyoneHasOpen(const std::string& hostPath, const struct stat* linkStat = nullptr);
+    // Whether one of this process's handles is open on the file `st` describes.
+    bool ownHandleOn(const struct stat& st);
+    // Says on the directory of an opened file that this process has files open there (before
+    // the file's sharing locks); `mayBeLink`: the name may be a symbolic link, whose target's
+    // directory is told too.
+    void announceOpen(const std::string& hostPath, bool mayBeLink);
+    // Whether the call just before this one, less than a millisecond ago, closed the last handle
+    // on hostPath while its locks kept every other open out. A rename or delete right after such
+    // a close (a side file renamed into place, a failed copy's side file removed) does not look
+    // for other opens: it was alone a moment ago, and one that came in since keeps a handle on
+    // the file under its new name.
+    bool closedAloneJustNow(const std::string& hostPath) const;
+    // Whether a call of this process's `inCall`, at `at` (CLOCK_MONOTONIC), was the one just
+    // before this call and less than a millisecond ago.
+    bool justBefore(uint64_t inCall, const struct timespec& at) const;
+    // A search's lstat of the entry it just wrote to the DTA (not a link): a delete of that
+    // name in the very next call, less than a millisecond later, takes its attributes from it
+    // rather than looking again (a night's run deletes yesterday's copies as it finds them).
+    bool foundJustNow(const std::string& hostPath, struct stat& linkStat) const;
+    // The compatibility group this process has on fd's file, if any.
+    std::shared_ptr<CompatGroup> compatGroupOf(int fd);
+
+    // A failed host call: errors that are critical go through int 24h. Returns the answer:
+    // 0 ignore, 1 retry, 3 fail (with `error` set to the DOS error), or the plain DOS error.
+    enum class Outcome { Ignore, Retry, Fail };
+    Outcome hostFailure(int hostErrno, bool writing, uint16_t& error);
+    bool injected(int& hostErrno);
+
+    // A host path as the *at calls take it (DosInternal.h).
+    AtPath at(const std::string& hostPath) const;
+    // The file a host path finally stands for (60h): links in its last part followed (none when
+    // `noLinkThere`), its directory made canonical. 0 or a DOS error.
+    uint16_t followLinks(const std::string& path, std::string& target,
+                         bool noLinkThere = false) const;
+    // Whether the current index of the path's directory has the name in no spelling.
+    bool indexKnowsNone(const std::string& hostPath);
+    // stat and lstat of a host path through at().
+    int statAt(const std::string& hostPath, struct stat& st, bool followLinks = true) const;
+
+    // Deletes a file; `linkStat`, when given, is its lstat taken a moment ago.
+    uint16_t removeHostFile(const std::string& hostPath, const struct stat* linkStat = nullptr);
+    static uint8_t attributesOf(const std::string& hostPath, const struct stat& st);
+
+    // Name resolution and the directory indexes behind it. `found`, when given, receives the
+    // stat of an existing name, `linkFound` its lstat. `likelyNew`: a name about to be made (a
+    // create, a rename's new name), looked up in the directory's index first.
+    // `openedToRead`, when given, receives a descriptor open for reading on the found file when
+    // the name as given lay in the working directory and was a file there (its stat in
+    // `found` and `linkFound` is the descriptor's), else -1.
+    uint16_t resolve(std::string_view dosName, std::string& hostPath, bool& exists,
+                     struct stat* found, bool likelyNew = false, struct stat* linkFound = nullptr,
+                     int* openedToRead = nullptr);
+    DirIndex& indexFor(const std::string& dir, bool forceRebuild = false);
+    // The index kept for a directory, or null. The last one found is found again without
+    // hashing its path (nearly every lookup is of the working directory).
+    struct KeptIndex {
+        const std::string* dir = nullptr;  // the map's key
+        DirIndex* index = nullptr;
+    };
+    KeptIndex keptIndex(std::string_view dir);
+    void dropKeptIndexes();
+    // Whether an index still tells the directory as it is (stats the directory unless this very
+    // call already did).
+    bool indexCurrent(DirIndex& index, const std::string& dir);
+    const std::string* findInDirectory(const std::string& dir, const std::string& name);
+    // A change this process makes to a directory keeps its index current: taken before the
+    // change, applied after it.
+    // `dir` points into the host path changed, which outlives the change.
+    struct DirChange {
+        std::string_view dir;
+        std::string name;
+        bool fresh = false;  // the index knew the directory as it was just before the change
+    };
+    DirChange beforeChange(const std::string& hostPath);
+    void afterChange(const DirChange& change, bool added);
+    // The entries a DOS pattern (wildcards in its last part) matches: files and the kinds
+    // `attributes` asks for.
+    uint16_t matchPattern(const std::string& pattern, uint8_t attributes,
+                          std::vector<FoundEntry>& found);
+    uint16_t startSearch(const std::string& pattern, uint8_t attributes, Search& s);
+    bool pathIsWorkingDirectory(std::string_view dir) const;
+
+    // Memory helpers.
+    std::string readAsciiz(uint16_t seg, uint16_t off, size_t limit = 255, bool* tooLong = nullptr);
+    // The ASCIIZ name (of at most 255 characters) at seg:off as it lies in memory, valid until
+    // that memory is written; `wrapped` holds it instead when it wraps at the end of the first
+    // megabyte.
+    std::string_view nameAt(uint16_t seg, uint16_t off, std::string& wrapped);
+    void writeAsciiz(uint16_t seg, uint16_t off, const std::string& s);
+    void copyFromMemory(uint16_t seg, uint16_t off, void* dst, size_t n);
+    void copyToMemory(uint16_t seg, uint16_t off, const void* src, size_t n);
+
+    Machine& machine_;
+    std::string workingDirectory_;
+    int workingDirFd_ = -1;             // O_PATH descriptor of the working directory, -1 when none
+    std::string realWorkingDirectory_;  // its canonical name (links resolved), empty if unknown
+    // Bit 0 for the working directory, bit 1 for its canonical name: one that holds no
+    // character a DOS name may not (-1 until resolve() first looks).
+    int8_t wholeNameDirs_ = -1;
+    FarPtr int21_, int20_, int2F_, int24_;
+    FarPtr dta_{kTransferSegment, kDtaOffset};
+    int transferDepth_ = 0;
+    std::vector<std::unique_ptr<OpenFile>> handles_;        // index = DOS handle
+    std::vector<std::weak_ptr<CompatGroup>> compatGroups_;  // a few at a time: searched in turn
+    std::map<uint32_t, std::unique_ptr<Search>> searches_;
+    uint32_t nextSearchId_ = 1;
+    // Looked up by a directory's part of a host path, without a copy of it.
+    struct PathHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view path) const;
+    };
+    std::unordered_map<std::string, std::unique_ptr<DirIndex>, PathHash, std::equal_to<>>
+        dirIndexes_;
+    // keptIndex()'s last answer: the map's key and its index (null when none or dropped).
+    const std::string* lastIndexDir_ = nullptr;
+    DirIndex* lastIndex_ = nullptr;
+    std::vector<uint8_t> ioBuffer_;              // the host side of a read or write
+    std::string trueNamePath_, trueNameTarget_;  // 60h's, kept for their room
+    // Closed handles' records, made anew in place for the next opens (their host path's room
+    // kept): a copy opens and closes two files.
+    std::vector<std::unique_ptr<OpenFile>> spareFiles_;
+    std::unique_ptr<OpenFile> newOpenFile();
+    std::unique_ptr<uint8_t[]> spareAhead_;  // a closed handle's read-ahead block, for the next
+    uint64_t callSerial_ = 1;  // counts int 21h calls: what one call learnt, the next must check
+    std::string knewNone_;     // the name indexKnowsNone() last found in no spelling, and when
+    uint64_t knewNoneInCall_ = 0;
+    std::string closedAlone_;  // closedAloneJustNow()
+    uint64_t closedAloneInCall_ = 0;
+    struct timespec closedAloneAt_ {};
+    std::string foundPath_;  // foundJustNow()
+    struct stat foundStat_ {};
+    uint64_t foundInCall_ = 0;
+    struct timespec foundAt_ {};
+    DirPresence presence_;  // the directories this process has files open in, as others see it
+    std::unique_ptr<BasicFileTable> basicFiles_;
+    uint16_t sharingRetries_ = 3, sharingDelay_ = 1;
+    bool shareInstalled_ = true;
+    int injectedErrno_ = 0, injectedTimes_ = 0;
+    int64_t diskSpaceLeft_ = -1;
+    std::string volumeLabel_;
+    uint16_t childReturn_ = 0;
+    uint16_t lastError_ = 0;
+};
+
+}  // namespace pc

@@ -1,0 +1,875 @@
+// The handle services: create, open (with the sharing modes), close, read, write, seek, delete,
+// rename, attributes and the file's date and time.
+//
+// Sharing modes are kept by open-file-description locks on four bytes far beyond any data, one
+// for each thing an open does or forbids: "I read", "I deny writing", "I deny reading", "I
+// write". SHARE's rule between two nodes is that an open is refused (32) when what it does is
+// denied by another open, or when it denies what another open does. So for reading (and the
+// same for writing) an open that only reads holds "I read" shared and must find nobody holding
+// "I deny reading"; one that only denies reading holds that byte and must find nobody holding
+// "I read"; one that does both holds both bytes alone, and an open that denies everything holds
+// all four alone (no other open can stand beside it). Locks held alone are their own test: the
+// kernel grants them to one open only. The others are taken first and tested after, so of two
+// opens racing each other at least one sees the other (both may, and both then try again).
+// The bytes are laid out so that the common modes take one lock and make one test: reading with
+// deny-write takes bytes 0-1 and tests 2-3.
+//
+// A conflict is tried again as 440Bh set it; those retries run under a whole-file flock, so two
+// nodes that keep colliding are put in turn.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <new>
+#include <thread>
+
+#include "platform/dos/DosInternal.h"
+#include "platform/pc/Machine.h"
+#include "platform/runtime/DosApi.h"
+
+namespace pc {
+
+using namespace pc::dos;
+
+namespace {
+
+constexpr off_t kLockBase = 0x7FFFFFFF00000000LL;
+enum LockByte { kReading = 0, kDenyingWrite = 1, kDenyingRead = 2, kWriting = 3 };
+constexpr uint8_t kAllBytes = 0x0F;
+
+constexpr uint8_t bit(int byte) {
+    return static_cast<uint8_t>(1u << byte);
+}
+
+// The locks of an open that reads and/or writes and denies reading and/or writing. Exclusive
+// locks need a descriptor open for writing; without one the same rule is kept by shared locks
+// and tests.
+SharingLocks locksFor(bool reads, bool writes, bool deniesRead, bool deniesWrite, bool writable) {
+    SharingLocks l;
+    if (deniesRead && deniesWrite && writable) {
+        l.exclusive = kAllBytes;
+        return l;
+    }
+    auto kind = [&](bool does, bool denies, int doing, int denying) {
+        if (does && denies && writable) {
+            l.exclusive |= bit(doing) | bit(denying);
+            return;
+        }
+        if (does) {
+            l.shared |= bit(doing);
+            l.tested |= bit(denying);
+        }
+        if (denies) {
+            l.shared |= bit(denying);
+            l.tested |= bit(doing);
+        }
+    };
+    kind(reads, deniesRead, kReading, kDenyingRead);
+    kind(writes, deniesWrite, kWriting, kDenyingWrite);
+    return l;
+}
+
+// Calls f(first, count) for each run of set bits.
+template <class F>
+void forRuns(uint8_t mask, F f) {
+    for (int i = 0; i < 4;) {
+        if (!(mask & bit(i))) {
+            ++i;
+            continue;
+        }
+        int j = i;
+        while (j < 4 && (mask & bit(j))) ++j;
+        f(i, j - i);
+        i = j;
+    }
+}
+
+struct flock lockRange(short type, int first, int count) {
+    struct flock fl {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = kLockBase + first;
+    fl.l_len = count;
+    return fl;
+}
+
+// False when another open holds a conflicting lock. A descriptor that cannot lock at all (a
+// file system without locks, a write-only descriptor asked for a shared lock) just does not
+// take part.
+bool setLock(int fd, short type, int first, int count) {
+    struct flock fl = lockRange(type, first, count);
+    if (fcntl(fd, F_OFD_SETLK, &fl) == 0) return true;
+    return errno != EAGAIN && errno != EACCES;
+}
+
+bool heldByAnother(int fd, int first, int count) {
+    struct flock fl = lockRange(F_WRLCK, first, count);
+    if (fcntl(fd, F_OFD_GETLK, &fl) != 0) return false;  // cannot tell: no conflict
+    return fl.l_type != F_UNLCK;
+}
+
+// Takes `wanted` on a descriptor that holds `held` (shared) already; on a conflict it holds
+// `held` again and nothing more.
+bool takeLocks(int fd, const SharingLocks& wanted, const SharingLocks& held) {
+    const uint8_t had = held.shared | held.exclusive;
+    bool ok = true;
+    forRuns(wanted.exclusive & ~held.exclusive, [&](int first, int count) {
+        if (ok) ok = setLock(fd, F_WRLCK, first, count);
+    });
+    forRuns(wanted.shared & ~had, [&](int first, int count) {
+        if (ok) ok = setLock(fd, F_RDLCK, first, count);
+    });
+    forRuns(wanted.tested, [&](int first, int count) {
+        if (ok) ok = !heldByAnother(fd, first, count);
+    });
+    if (ok) return true;
+    forRuns((wanted.shared | wanted.exclusive) & ~had,
+            [&](int first, int count) { setLock(fd, F_UNLCK, first, count); });
+    forRuns(wanted.exclusive & held.shared,
+            [&](int first, int count) { setLock(fd, F_RDLCK, first, count); });
+    return false;
+}
+
+// The turn-taking of a retried open. Never waits long: a whole-file flock held for more than a
+// second by somebody else counts as a sharing conflict.
+bool enterSharingCheck(int fd) {
+    for (int i = 0; i < 1000; ++i) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+        if (errno != EWOULDBLOCK && errno != EINTR) return true;  // no flock here: go on unguarded
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+}  // namespace
+
+int openHost(AtPath path, int flags, mode_t mode) {
+    int fd;
+    do {
+        fd = ::openat(path.dirFd, path.name, flags | O_CLOEXEC | O_NOCTTY, mode);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+Dos::CompatGroup::~CompatGroup() {
+    if (lockFd >= 0) ::close(lockFd);
+}
+
+Dos::OpenFile::~OpenFile() {
+    if (fd >= 0 && !(group && group->lockFd == fd)) ::close(fd);
+}
+
+Dos::OpenFile* Dos::fileFor(uint16_t handle) {
+    if (handle >= handles_.size()) return nullptr;
+    return handles_[handle].get();
+}
+
+// DOS retries a sharing conflict as IOCTL 440Bh set it: `retries` more times, `delay` apart.
+uint16_t Dos::acquireWithRetry(int fd, const SharingLocks& wanted, const SharingLocks& held) {
+    if (takeLocks(fd, wanted, held)) return 0;
+    for (uint16_t i = 0; i < sharingRetries_; ++i) {
+        if (machine_.clock().isReal())
+            std::this_thread::sleep_for(std::chrono::milliseconds(sharingDelay_));
+        if (!enterSharingCheck(fd)) continue;
+        const bool ok = takeLocks(fd, wanted, held);
+        flock(fd, LOCK_UN);
+        if (ok) return 0;
+    }
+    return kSharingViolation;
+}
+
+bool Dos::anyoneHasOpen(const std::string& hostPath, const struct stat* linkStat) {
+    if (linkStat && S_ISREG(linkStat->st_mode)) {
+        // The file's own name in its directory: when no other process has said it has files open
+        // there, only this process's handles can have it, and the file is not opened to ask.
+        std::string_view dir, name;
+        splitHostPath(hostPath, dir, name);
+        if (!presence_.othersMayBeIn(dir)) return ownHandleOn(*linkStat);
+    }
+    // Its locks tell, this process's other handles' among them.
+    int fd = openHost(at(hostPath), O_RDONLY | O_NONBLOCK);
+    if (fd < 0) return false;
+    bool open = heldByAnother(fd, 0, 4);
+    ::close(fd);
+    return open;
+}
+
+bool Dos::ownHandleOn(const struct stat& st) {
+    for (const std::unique_ptr<OpenFile>& f : handles_) {
+        if (!f || f->device || f->fd < 0) continue;
+        if (!f->identified) {
+            struct stat own {};
+            if (::fstat(f->fd, &own) != 0) return true;  // cannot tell: as if it were the file
+            f->dev = own.st_dev;
+            f->ino = own.st_ino;
+            f->identified = true;
+        }
+        if (f->dev == st.st_dev && f->ino == st.st_ino) return true;
+    }
+    return false;
+}
+
+void Dos::announceOpen(const std::string& hostPath, bool mayBeLink) {
+    std::string_view dir, name;
+    splitHostPath(hostPath, dir, name);
+    presence_.announce(dir);
+    struct stat st {};
+    if (!mayBeLink || statAt(hostPath, st, false) != 0 || !S_ISLNK(st.st_mode)) return;
+    // Opened through a link: the name the file keeps lies in the directory of its target.
+    std::string target;
+    if (followLinks(hostPath, target) != 0) return;
+    splitHostPath(std::string_view(target), dir, name);
+    presence_.announce(dir);
+}
+
+// The compatibility group this process has on fd's file, if any. Groups are keyed on first
+// need, so a run that never opens one file twice never asks.
+std::shared_ptr<Dos::CompatGroup> Dos::compatGroupOf(int fd) {
+    std::erase_if(compatGroups_, [](const std::weak_ptr<CompatGroup>& g) { return g.expired(); });
+    if (compatGroups_.empty()) return nullptr;
+    struct stat st {};
+    if (fstat(fd, &st) != 0) return nullptr;
+    const auto key = std::make_pair(uint64_t(st.st_dev), uint64_t(st.st_ino));
+    for (const std::weak_ptr<CompatGroup>& weak : compatGroups_) {
+        std::shared_ptr<CompatGroup> group = weak.lock();
+        if (!group) continue;
+        if (!group->keyed) {
+            struct stat gst {};
+            if (fstat(group->lockFd, &gst) != 0) continue;
+            group->key = std::make_pair(uint64_t(gst.st_dev), uint64_t(gst.st_ino));
+            group->keyed = true;
+        }
+        if (group->key == key) return group;
+    }
+    return nullptr;
+}
+
+// action: low nibble when the file exists (0 fail, 1 open, 2 replace), high nibble when it does
+// not (0 fail, 1 create), as 6Ch takes it. actionTaken: 1 opened, 2 created, 3 replaced.
+uint16_t Dos::openPath(const std::string& dosName, uint8_t mode, int action, uint8_t attributes,
+                       uint16_t& handle, uint16_t& actionTaken) {
+    const uint8_t access = mode & 0x07;
+    const uint8_t share = (mode >> 4) & 0x07;
+    if (access > 2 || share > 4) return 12;  // invalid access code
+    const bool canRead = access != 1;
+    const bool canWrite = access != 0;
+
+    uint16_t slot = 0;
+    for (uint16_t h = kFirstFileHandle; h < kHandleLimit; ++h)
+        if (h >= handles_.size() || !handles_[h]) {
+            slot = h;
+            break;
+        }
+    if (slot == 0) return kTooManyOpenFiles;
+
+    // Resolved into the handle's own record.
+    std::unique_ptr<OpenFile> file = newOpenFile();
+    std::string& path = file->hostPath;
+    bool exists = false;
+    struct stat st {};
+    const bool likelyNew = (action & 0xF0) != 0 && (action & 0x0F) != 1;  // create or replace
+    // A file only read is opened as it is resolved: its stat is the descriptor's.
+    int readFd = -1;
+    const bool onlyReads = action == 0x01 && !canWrite;
+    if (uint16_t err =
+            resolve(dosName, path, exists, &st, likelyNew, nullptr, onlyReads ? &readFd : nullptr))
+        return err;
+    bool statCurrent = exists;  // st is the resolved file's, taken a moment ago
+
+    file->canRead = canRead;
+    file->canWrite = canWrite;
+    bool truncate = false, created = false, writable = false, noLink = false;
+    for (int attempt = 0;; ++attempt) {
+        if (attempt > 64) return kAccessDenied;
+        int hostErrno = 0;
+        if (injected(hostErrno)) {
+            // as if the host call had failed
+            if (readFd >= 0) ::close(std::exchange(readFd, -1));
+        } else if (exists) {
+            if (!statCurrent && statAt(path, st) != 0) {
+                if (errno == ENOENT) {
+                    exists = false;  // gone since it was resolved
+                    continue;
+                }
+                hostErrno = errno;
+            } else {
+                statCurrent = false;  // another attempt looks again
+                if (S_ISDIR(st.st_mode)) return kAccessDenied;
+                // A FIFO would wait for a writer, a device such as /dev/zero never ends: a DOS
+                // program only ever opens disk files.
+                if (!S_ISREG(st.st_mode)) return kNotDiskFile;
+                if ((action & 0x0F) == 0) return kFileExists;
+                truncate = (action & 0x0F) == 2;
+                const bool writes = canWrite || truncate;
+                if (writes && !(st.st_mode & S_IWUSR)) return kAccessDenied;  // read-only
+                // Read access where the host allows it, so the descriptor can hold its locks.
+                // Non-blocking, so a regular file swapped for a FIFO since the stat never holds
+                // the open (a regular file ignores the flag).
+                noLink = readFd >= 0;  // opened as it was resolved, never through a link
+                int fd = readFd >= 0
+                             ? std::exchange(readFd, -1)
+                             : openHost(at(path), (writes ? O_RDWR : O_RDONLY) | O_NONBLOCK);
+                if (fd < 0 && errno == EACCES && writes)
+                    fd = openHost(at(path), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) {
+                    file->fd = fd;
+                    file->regular = S_ISREG(st.st_mode);
+                    writable = writes;
+                    actionTaken = truncate ? 3 : 1;
+                    break;
+                }
+                if (errno == ENOENT) {
+                    exists = false;
+                    continue;
+                }
+                hostErrno = errno;
+            }
+        } else {
+            if ((action & 0xF0) == 0) return kFileNotFound;
+            mode_t perm = (attributes & kAttrReadOnly) ? 0444 : 0666;
+            DirChange change = beforeChange(path);
+            int fd = openHost(at(path), O_RDWR | O_CREAT | O_EXCL, perm);
+            if (fd >= 0) {
+                afterChange(change, true);
+                file->fd = fd;
+                file->regular = true;
+                writable = created = noLink = true;  // O_EXCL never makes a file through a link
+                actionTaken = 2;
+                break;
+            }
+            if (errno == EEXIST) {
+                exists = true;  // somebody made it meanwhile: treat it as existing
+                continue;
+            }
+            hostErrno = errno;
+        }
+        uint16_t error = 0;
+        if (hostFailure(hostErrno, canWrite || !exists, error) == Outcome::Retry) continue;
+        return error;
+    }
+
+    if (!created) {
+        file->identified = true;  // st is the opened file's: resolved or stat'ed just before
+        file->dev = st.st_dev;
+        file->ino = st.st_ino;
+    }
+    announceOpen(path, !noLink);
+
+    // Sharing.
+    const bool writes = canWrite || truncate;
+    if (share == 0) {
+        // Compatibility mode: shares freely within this process; other nodes may read along
+        // while it only reads, and nothing while it writes. A file just made has no group yet.
+        std::shared_ptr<CompatGroup> group = created ? nullptr : compatGroupOf(file->fd);
+        if (!group) {
+            group = std::make_shared<CompatGroup>();
+            group->lockFd = file->fd;  // the group keeps it, and its locks, to the last close
+            group->canWrite = writable;
+            file->group = group;
+            const SharingLocks wanted = locksFor(true, writes, writes, true, writable);
+            if (uint16_t err = acquireWithRetry(group->lockFd, wanted, {})) return err;
+            group->held = wanted;
+            group->write = writes;
+            // Groups whose files are all closed go first: a night's run makes one for each of
+            // its thousands of copies, and each would keep its record to the end.
+            std::erase_if(compatGroups_,
+                          [](const std::weak_ptr<CompatGroup>& g) { return g.expired(); });
+            compatGroups_.push_back(group);
+        } else {
+            file->group = group;
+            if (writes && !group->write) {
+                const SharingLocks wanted = locksFor(true, true, true, true, group->canWrite);
+                if (uint16_t err = acquireWithRetry(group->lockFd, wanted, group->held)) return err;
+                group->held = wanted;
+                group->write = true;
+            }
+        }
+    } else {
+        const bool dr = share == 1 || share == 3, dw = share == 1 || share == 2;
+        const SharingLocks locks = locksFor(canRead, writes, dr, dw, writable);
+        if (uint16_t err = acquireWithRetry(file->fd, locks, {})) return err;
+        file->locksAlone = locks.exclusive == kAllBytes;
+    }
+
+    // The time seen by the stat at open: from here on nobody writes the file.
+    file->steady = file->regular && !writes && (share == 1 || share == 2);
+    file->mtimeAtOpen = st.st_mtime;
+
+    if (truncate) {
+        for (int attempt = 0;; ++attempt) {
+            int hostErrno = 0;
+            if (!injected(hostErrno) && ftruncate(file->fd, 0) == 0) break;
+            if (!hostErrno) hostErrno = errno;
+            uint16_t error = 0;
+            if (hostFailure(hostErrno, true, error) == Outcome::Retry && attempt < 64) continue;
+            return error;
+        }
+    }
+
+    if (slot >= handles_.size()) handles_.resize(slot + 1);
+    handles_[slot] = std::move(file);
+    handle = slot;
+    return 0;
+}
+
+void Dos::createFile(Regs& r, bool mustBeNew) {
+    uint16_t handle = 0, taken = 0;
+    std::string name = readAsciiz(r.ds, r.dx);
+    uint16_t err = openPath(name, kReadWrite, mustBeNew ? 0x10 : 0x12, static_cast<uint8_t>(r.cx),
+                            handle, taken);
+    if (err) return lastError_ = err, r.fail(err);
+    r.ax = handle;
+    r.succeed();
+}
+
+void Dos::openFile(Regs& r) {
+    uint16_t handle = 0, taken = 0;
+    uint16_t err = openPath(readAsciiz(r.ds, r.dx), r.al(), 0x01, 0, handle, taken);
+    if (err) return lastError_ = err, r.fail(err);
+    r.ax = handle;
+    r.succeed();
+}
+
+// 6Ch: BL open mode, CX attributes for a new file, DL action, DS:SI name; CX = action taken.
+void Dos::extendedOpen(Regs& r) {
+    if (r.al() != 0) return r.fail(kInvalidFunction);
+    uint16_t handle = 0, taken = 0;
+    uint16_t err =
+        openPath(readAsciiz(r.ds, r.si), r.bl(), r.dl(), static_cast<uint8_t>(r.cx), handle, taken);
+    if (err) return lastError_ = err, r.fail(err);
+    r.ax = handle;
+    r.cx = taken;
+    r.succeed();
+}
+
+uint16_t Dos::releaseHandle(uint16_t handle) {
+    OpenFile* f = fileFor(handle);
+    if (!f) return kInvalidHandle;
+    if (f->device) return 0;  // the standard devices stay
+    if (f->timePending && f->changedSinceStamp) {
+        // The time set by 57h is the one the file keeps, whatever was written after it.
+        struct timespec times[2] = {{0, UTIME_OMIT}, {f->stamp, 0}};
+        futimens(f->fd, times);
+    }
+    const bool alone = f->group ? f->group.use_count() == 1 && f->group->held.exclusive == kAllBytes
+                                : f->locksAlone;
+    if (alone) {
+        closedAlone_ = f->hostPath;
+        closedAloneInCall_ = callSerial_;
+        clock_gettime(CLOCK_MONOTONIC, &closedAloneAt_);
+    }
+    if (f->ahead && !spareAhead_) spareAhead_ = std::move(f->ahead);  // taken by the next
+    // A compatibility group goes with its last handle.
+    if (spareFiles_.size() >= 4) {
+        handles_[handle].reset();
+        return 0;
+    }
+    // Closed as the record's destructor closes it, and made anew in its place.
+    std::string path = std::move(f->hostPath);
+    f->~OpenFile();
+    new (f) OpenFile();
+    f->hostPath = std::move(path);
+    spareFiles_.push_back(std::move(handles_[handle]));
+    return 0;
+}
+
+std::unique_ptr<Dos::OpenFile> Dos::newOpenFile() {
+    if (spareFiles_.empty()) return std::make_unique<OpenFile>();
+    std::unique_ptr<OpenFile> file = std::move(spareFiles_.back());
+    spareFiles_.pop_back();
+    file->hostPath.clear();
+    return file;
+}
+
+void Dos::closeFile(Regs& r) {
+    if (uint16_t err = releaseHandle(r.bx)) return lastError_ = err, r.fail(err);
+    r.succeed();
+}
+
+// Serves a read of a steady handle from its block ahead, reading the next block when the last is
+// used up. Host errors (and injected ones) are left to the plain read, which reports them.
+bool Dos::fillAhead(OpenFile& f, size_t count) {
+    constexpr size_t kBlock = 32 * 1024;
+    if (f.aheadAt < f.aheadLength) return true;
+    if (f.aheadReachedEnd || count >= kBlock || injectedTimes_ > 0) return false;
+    if (!f.ahead)
+        f.ahead = spareAhead_ ? std::move(spareAhead_)
+                              : std::make_unique_for_overwrite<uint8_t[]>(kBlock);
+    ssize_t n;
+    do {
+        n = ::read(f.fd, f.ahead.get(), kBlock);
+    } while (n < 0 && errno == EINTR);
+    f.aheadLength = n > 0 ? static_cast<size_t>(n) : 0;
+    f.aheadAt = 0;
+    if (n <= 0) return false;
+    f.aheadReachedEnd = static_cast<size_t>(n) < kBlock;  // a regular file gives all it has
+    return true;
+}
+
+size_t Dos::takeAhead(OpenFile& f, uint8_t* to, size_t count) {
+    const size_t take = std::min(count, f.aheadLength - f.aheadAt);
+    std::memcpy(to, f.ahead.get() + f.aheadAt, take);
+    f.aheadAt += take;
+    return take;
+}
+
+void Dos::readFile(Regs& r) {
+    OpenFile* f = fileFor(r.bx);
+    if (!f) return lastError_ = kInvalidHandle, r.fail(kInvalidHandle);
+    if (!f->canRead) return lastError_ = kAccessDenied, r.fail(kAccessDenied);
+    if (f->device || r.cx == 0) {
+        r.ax = 0;
+        return r.succeed();
+    }
+    std::vector<uint8_t>& buffer = ioBuffer_;
+    buffer.resize(r.cx);
+    size_t got = 0;
+    if (f->steady && fillAhead(*f, r.cx)) {
+        // All of it from the block ahead (the rest of the file, at least): straight into the
+        // caller's memory, which is written only by a read that succeeds.
+        if (Memory::linear(r.ds, r.dx) + r.cx <= 0x100000 &&
+            (f->aheadLength - f->aheadAt >= r.cx || f->aheadReachedEnd)) {
+            r.ax = static_cast<uint16_t>(takeAhead(*f, machine_.memory().at(r.ds, r.dx), r.cx));
+            return r.succeed();
+        }
+        got = takeAhead(*f, buffer.data(), buffer.size());
+    }
+    const bool atEnd = f->steady && f->aheadReachedEnd && f->aheadAt == f->aheadLength;
+    for (int attempt = 0; got < buffer.size() && !atEnd;) {
+        int hostErrno = 0;
+        if (!injected(hostErrno)) {
+            ssize_t n = ::read(f->fd, buffer.data() + got, buffer.size() - got);
+            if (n > 0) {
+                got += static_cast<size_t>(n);
+                if (f->regular) break;  // a regular file gives all it has: short is its end
+                continue;
+            }
+            if (n == 0) break;
+            if (errno == EINTR) continue;
+            hostErrno = errno;
+        }
+        uint16_t error = 0;
+        if (hostFailure(hostErrno, false, error) == Outcome::Retry && ++attempt < 64) continue;
+        return r.fail(error);
+    }
+    copyToMemory(r.ds, r.dx, buffer.data(), got);
+    r.ax = static_cast<uint16_t>(got);
+    r.succeed();
+}
+
+void Dos::writeFile(Regs& r) {
+    OpenFile* f = fileFor(r.bx);
+    if (!f) return lastError_ = kInvalidHandle, r.fail(kInvalidHandle);
+    if (!f->canWrite) return lastError_ = kAccessDenied, r.fail(kAccessDenied);
+    if (f->device) {
+        r.ax = r.cx;  // the standard devices take what they are given
+        return r.succeed();
+    }
+    if (r.cx == 0) {
+        // A write of nothing sets the file's end at the current position.
+        f->changedSinceStamp = true;
+        off_t at = lseek(f->fd, 0, SEEK_CUR);
+        for (int attempt = 0;; ++attempt) {
+            int hostErrno = 0;
+            if (!injected(hostErrno) && at >= 0 && ftruncate(f->fd, at) == 0) break;
+            if (!hostErrno) hostErrno = errno;
+            uint16_t error = 0;
+            if (hostFailure(hostErrno, true, error) == Outcome::Retry && attempt < 64) continue;
+            return r.fail(error);
+        }
+        r.ax = 0;
+        return r.succeed();
+    }
+    f->changedSinceStamp = true;
+    // Written from the caller's memory as it lies there, unless it wraps at the end of the
+    // first megabyte.
+    const size_t count = r.cx;
+    const uint8_t* data = nullptr;
+    if (Memory::linear(r.ds, r.dx) + count <= 0x100000) {
+        data = machine_.memory().at(r.ds, r.dx);
+    } else {
+        ioBuffer_.resize(count);
+        copyFromMemory(r.ds, r.dx, ioBuffer_.data(), count);
+        data = ioBuffer_.data();
+    }
+    size_t done = 0;
+    for (int attempt = 0; done < count;) {
+        int hostErrno = 0;
+        size_t room = count - done;
+        if (diskSpaceLeft_ >= 0) room = std::min<size_t>(room, static_cast<size_t>(diskSpaceLeft_));
+        if (room == 0) {
+            hostErrno = ENOSPC;  // the test's disk is full
+        } else if (!injected(hostErrno)) {
+            ssize_t n = ::write(f->fd, data + done, room);
+            if (n > 0) {
+                done += static_cast<size_t>(n);
+                if (diskSpaceLeft_ >= 0) diskSpaceLeft_ -= n;
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            hostErrno = n == 0 ? ENOSPC : errno;
+        }
+        // A full disk is a short count, as DOS reports it; the caller sees fewer bytes written.
+        if (hostErrno == ENOSPC || hostErrno == EDQUOT || hostErrno == EFBIG) break;
+        uint16_t error = 0;
+        if (hostFailure(hostErrno, true, error) == Outcome::Retry && ++attempt < 64) continue;
+        return r.fail(error);
+    }
+    r.ax = static_cast<uint16_t>(done);
+    r.succeed();
+}
+
+void Dos::commitFile(Regs& r) {
+    OpenFile* f = fileFor(r.bx);
+    if (!f) return lastError_ = kInvalidHandle, r.fail(kInvalidHandle);
+    if (f->device) return r.succeed();
+    for (int attempt = 0;; ++attempt) {
+        int hostErrno = 0;
+        if (!injected(hostErrno) && ::fsync(f->fd) == 0) break;
+        if (!hostErrno) hostErrno = errno;
+        if (hostErrno == EINVAL || hostErrno == EROFS) break;  // nothing to commit there
+        uint16_t error = 0;
+        if (hostFailure(hostErrno, true, error) == Outcome::Retry && attempt < 64) continue;
+        // The data did not reach the disk: a full disk says so as a write would.
+        if (hostErrno == ENOSPC || hostErrno == EDQUOT) error = kDiskFull;
+        return lastError_ = error, r.fail(error);
+    }
+    r.succeed();
+}
+
+void Dos::seekFile(Regs& r) {
+    OpenFile* f = fileFor(r.bx);
+    if (!f) return lastError_ = kInvalidHandle, r.fail(kInvalidHandle);
+    if (r.al() > 2) return r.fail(kInvalidFunction);
+    if (f->device) {
+        r.ax = r.dx = 0;
+        return r.succeed();
+    }
+    if (f->aheadAt < f->aheadLength) {
+        // What was read ahead and not taken goes back: the position is the handle's own.
+        lseek(f->fd, -static_cast<off_t>(f->aheadLength - f->aheadAt), SEEK_CUR);
+    }
+    f->aheadLength = f->aheadAt = 0;
+    f->aheadReachedEnd = false;
+    const uint32_t raw = (uint32_t(r.cx) << 16) | r.dx;
+    int64_t base = 0;
+    if (r.al() == 1) base = lseek(f->fd, 0, SEEK_CUR);
+    if (r.al() == 2) {
+        struct stat st {};
+        base = fstat(f->fd, &st) == 0 ? st.st_size : 0;
+    }
+    // DOS keeps a 32-bit position: a move before the start wraps around, and reads there find
+    // nothing.
+    uint32_t position = r.al() == 0 ? raw : static_cast<uint32_t>(base + int32_t(raw));
+    if (lseek(f->fd, static_cast<off_t>(position), SEEK_SET) < 0) return r.fail(dosErrorFor(errno));
+    r.ax = position & 0xFFFF;
+    r.dx = position >> 16;
+    r.succeed();
+}
+
+void Dos::deleteFile(Regs& r) {
+    std::string name = readAsciiz(r.ds, r.dx);
+    uint16_t firstError = 0;
+    if (name.find_first_of("*?") != std::string::npos) {
+        std::vector<FoundEntry> found;
+        if (uint16_t err = matchPattern(name, 0, found)) return lastError_ = err, r.fail(err);
+        if (found.empty()) return lastError_ = kFileNotFound, r.fail(kFileNotFound);
+        for (const FoundEntry& entry : found) {
+            uint16_t err = removeHostFile(entry.path, &entry.linkStat);
+            if (err && !firstError) firstError = err;
+        }
+    } else {
+        std::string path;
+        bool exists = false;
+        struct stat linkStat {};
+        if (uint16_t err = resolve(name, path, exists, nullptr, false, &linkStat))
+            return lastError_ = err, r.fail(err);
+        if (!exists) return lastError_ = kFileNotFound, r.fail(kFileNotFound);
+        firstError = removeHostFile(path, &linkStat);
+    }
+    if (firstError) return lastError_ = firstError, r.fail(firstError);
+    r.succeed();
+}
+
+uint16_t Dos::removeHostFile(const std::string& path, const struct stat* linkStat) {
+    struct stat st {};
+    if (linkStat)
+        st = *linkStat;
+    else if (statAt(path, st, false) != 0)
+        return kFileNotFound;
+    const bool readOnly = !(st.st_mode & S_IWUSR) && !S_ISLNK(st.st_mode);
+    const bool tested = !S_ISDIR(st.st_mode) && !readOnly && !closedAloneJustNow(path);
+    const bool openElsewhere = tested && anyoneHasOpen(path, &st);
+    if (S_ISDIR(st.st_mode) || readOnly) return kAccessDenied;
+    if (openElsewhere) return kSharingViolation;
+    DirChange change = beforeChange(path);
+    for (int attempt = 0;; ++attempt) {
+        int hostErrno = 0;
+        const AtPath p = at(path);
+        if (!injected(hostErrno) && ::unlinkat(p.dirFd, p.name, 0) == 0) break;
+        if (!hostErrno) hostErrno = errno;
+        uint16_t error = 0;
+        if (hostFailure(hostErrno, true, error) == Outcome::Retry && attempt < 64) continue;
+        return error;
+    }
+    afterChange(change, false);
+    return 0;
+}
+
+bool Dos::justBefore(uint64_t inCall, const struct timespec& at) const {
+    if (inCall + 1 != callSerial_) return false;
+    struct timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const int64_t ns = (now.tv_sec - at.tv_sec) * 1'000'000'000LL + (now.tv_nsec - at.tv_nsec);
+    return ns < 1'000'000;
+}
+
+bool Dos::closedAloneJustNow(const std::string& hostPath) const {
+    return closedAlone_ == hostPath && justBefore(closedAloneInCall_, closedAloneAt_);
+}
+
+bool Dos::foundJustNow(const std::string& hostPath, struct stat& linkStat) const {
+    if (foundPath_ != hostPath || !justBefore(foundInCall_, foundAt_)) return false;
+    linkStat = foundStat_;
+    return true;
+}
+
+void Dos::renameFile(Regs& r) {
+    // The names as they lie in memory: read before anything (int 24h) could write there.
+    std::string wrappedFrom, wrappedTo;
+    const std::string_view fromName = nameAt(r.ds, r.dx, wrappedFrom);
+    const std::string_view toName = nameAt(r.es, r.di, wrappedTo);
+    std::string from, to;
+    bool fromExists = false, toExists = false;
+    if (fromName == closedAlone_ && closedAloneJustNow(closedAlone_)) {
+        // Named as the host path of the file closed just now (a side file renamed into place):
+        // it resolves to itself and was there a moment ago, so no stat looks again. Should it
+        // have gone meanwhile, the rename says so as the look would have (error 2).
+        from = closedAlone_;
+        fromExists = true;
+    } else if (uint16_t err = resolve(fromName, from, fromExists, nullptr)) {
+        return lastError_ = err, r.fail(err);
+    }
+    if (!fromExists) return lastError_ = kFileNotFound, r.fail(kFileNotFound);
+    if (uint16_t err = resolve(toName, to, toExists, nullptr, true))
+        return lastError_ = err, r.fail(err);
+    struct stat fromSt {
+    }, toSt{};
+    if (toExists && statAt(from, fromSt, false) == 0 && statAt(to, toSt, false) == 0) {
+        if (toSt.st_dev == fromSt.st_dev && toSt.st_ino == fromSt.st_ino) {
+            // The same file under another case: it takes the name as given.
+            std::string dir, ignored;
+            splitHostPath(to, dir, ignored);
+            std::string given(toName);
+            for (char& c : given)
+                if (c == '\\') c = '/';
+            size_t slash = given.rfind('/');
+            to = (dir == "/" ? "" : dir) + "/" +
+                 given.substr(slash == std::string::npos ? 0 : slash + 1);
+            while (!to.empty() && to.back() == ' ') to.pop_back();
+        } else {
+            if (S_ISDIR(toSt.st_mode) || !(toSt.st_mode & S_IWUSR))
+                return lastError_ = kAccessDenied, r.fail(kAccessDenied);
+            if (anyoneHasOpen(to, &toSt))
+                return lastError_ = kSharingViolation, r.fail(kSharingViolation);
+            // The file that takes the old one's place keeps its access for the other programs
+            // that use it (a BBS's drop file shared by group, say).
+            if (S_ISREG(toSt.st_mode) && S_ISREG(fromSt.st_mode) &&
+                (toSt.st_mode & 07777) != (fromSt.st_mode & 07777))
+                ::chmod(from.c_str(), toSt.st_mode & 07777);
+        }
+    }
+    if (!closedAloneJustNow(from) && anyoneHasOpen(from, toExists ? &fromSt : nullptr))
+        return lastError_ = kSharingViolation, r.fail(kSharingViolation);
+    DirChange fromChange = beforeChange(from), toChange = beforeChange(to);
+    for (int attempt = 0;; ++attempt) {
+        int hostErrno = 0;
+        const AtPath f = at(from), t = at(to);
+        if (!injected(hostErrno) && ::renameat(f.dirFd, f.name, t.dirFd, t.name) == 0) break;
+        if (!hostErrno) hostErrno = errno;
+        uint16_t error = 0;
+        if (hostFailure(hostErrno, true, error) == Outcome::Retry && attempt < 64) continue;
+        return lastError_ = error, r.fail(error);
+    }
+    afterChange(fromChange, false);
+    afterChange(toChange, true);
+    r.succeed();
+}
+
+void Dos::fileAttributes(Regs& r) {
+    std::string path;
+    bool exists = false;
+    if (uint16_t err = resolve(readAsciiz(r.ds, r.dx), path, exists))
+        return lastError_ = err, r.fail(err);
+    struct stat st {};
+    if (!exists || statAt(path, st) != 0) return lastError_ = kFileNotFound, r.fail(kFileNotFound);
+    if (r.al() == 0) {
+        r.cx = attributesOf(path, st);
+        return r.succeed();
+    }
+    if (r.al() != 1) return r.fail(kInvalidFunction);
+    if (S_ISDIR(st.st_mode)) return r.fail(kAccessDenied);
+    mode_t mode = st.st_mode & 07777;
+    mode = (r.cx & kAttrReadOnly) ? (mode & ~mode_t(0222)) : (mode | S_IWUSR);
+    const AtPath p = at(path);
+    if (::fchmodat(p.dirFd, p.name, mode, 0) != 0) {
+        uint16_t error = 0;
+        hostFailure(errno, true, error);
+        return lastError_ = error, r.fail(error);
+    }
+    r.succeed();
+}
+
+uint8_t Dos::attributesOf(const std::string& path, const struct stat& st) {
+    std::string_view dir, name;
+    splitHostPath(path, dir, name);
+    uint8_t a = 0;
+    if (S_ISDIR(st.st_mode))
+        a |= kAttrDirectory;
+    else
+        a |= kAttrArchive;
+    if (!(st.st_mode & S_IWUSR)) a |= kAttrReadOnly;
+    if (!name.empty() && name[0] == '.') a |= kAttrHidden;  // the host's hidden files
+    return a;
+}
+
+void Dos::fileTime(Regs& r) {
+    OpenFile* f = fileFor(r.bx);
+    if (!f) return lastError_ = kInvalidHandle, r.fail(kInvalidHandle);
+    if (r.al() == 0) {
+        if (f->timePending) {
+            r.cx = f->time;
+            r.dx = f->date;
+        } else if (f->steady) {
+            packDosTime(f->mtimeAtOpen, r.dx, r.cx);
+        } else {
+            struct stat st {};
+            time_t t = time(nullptr);
+            if (!f->device && fstat(f->fd, &st) == 0) t = st.st_mtime;
+            packDosTime(t, r.dx, r.cx);
+        }
+        return r.succeed();
+    }
+    if (r.al() != 1) return r.fail(kInvalidFunction);
+    if (f->device) return r.succeed();
+    const time_t stamp = unpackDosTime(r.dx, r.cx);
+    struct timespec times[2] = {{0, UTIME_OMIT}, {stamp, 0}};
+    if (futimens(f->fd, times) != 0) {
+        uint16_t error = 0;
+        hostFailure(errno, true, error);
+        return lastError_ = error, r.fail(error);
+    }
+    f->timePending = true;
+    f->changedSinceStamp = false;
+    f->stamp = stamp;
+    f->date = r.dx;
+    f->time = r.cx;
+    r.succeed();
+}
+
+}  // namespace pc

@@ -1,0 +1,169 @@
+#include "platform/host/ConfiguredLine.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/host/HostEndpoint.h"
+#include "platform/host/LineFilter.h"
+#include "platform/host/TelnetFilter.h"
+#include "platform/host/Utf8Filter.h"
+#include "platform/pc/Machine.h"
+#include "platform/pc/Uart8250.h"
+
+namespace pc {
+
+std::shared_ptr<LineEndpoint> makeEndpoint(Machine& machine, const LineSpec& lineSpec) {
+    std::shared_ptr<LineEndpoint> line;
+    switch (lineSpec.kind) {
+        case LineSpec::Kind::None:
+            return nullptr;
+        case LineSpec::Kind::StandardIo:
+            line = HostEndpoint::standardIo(machine);
+            break;
+        case LineSpec::Kind::Descriptors:
+            line = HostEndpoint::descriptors(lineSpec.inFd, lineSpec.outFd);
+            break;
+        case LineSpec::Kind::Device:
+            line = HostEndpoint::device(
+                lineSpec.path, {.ignoreCarrier = lineSpec.local, .ignoreCts = lineSpec.nocts});
+            break;
+    }
+    // Telnet is what the host's connection speaks, so it sits next to the host; UTF-8 is what
+    // the caller's terminal shows, so it sits next to the door.
+    if (lineSpec.telnet)
+        line = std::make_shared<FilteredEndpoint>(line, std::make_unique<TelnetFilter>());
+    if (lineSpec.utf8)
+        line = std::make_shared<FilteredEndpoint>(line, std::make_unique<Utf8Filter>());
+    return line;
+}
+
+ConfiguredLine::ConfiguredLine(Machine& machine, int comNumber, LineSpec lineSpec,
+                               bool fromEnvironment)
+    : machine_(machine),
+      comNumber_(comNumber),
+      spec_(std::move(lineSpec)),
+      fromEnvironment_(fromEnvironment) {}
+
+bool ConfiguredLine::assign(const std::string& line) {
+    if (fromEnvironment_) return false;
+    if (line_) {
+        // The port is open already; a careful sysop would rather keep the call than switch lines
+        // under it.
+        std::fprintf(stderr, "COM%d: the line \"%s\" comes after the port was opened; not used\n",
+                     comNumber_, line.c_str());
+        return true;
+    }
+    const auto lineSpec = parseLineSpec(line);
+    if (!lineSpec) {
+        std::fprintf(stderr, "COM%d: line \"%s\" is not fd:N or another line setting\n", comNumber_,
+                     line.c_str());
+        understood_ = false;
+        return true;
+    }
+    // Options asked for before (a drop file's type) stay.
+    const bool telnet = spec_.telnet, utf8 = spec_.utf8;
+    spec_ = *lineSpec;
+    spec_.telnet = spec_.telnet || telnet;
+    spec_.utf8 = spec_.utf8 || utf8;
+    understood_ = true;
+    return true;
+}
+
+void ConfiguredLine::addOption(const std::string& option) {
+    if (line_) {
+        std::fprintf(stderr,
+                     "COM%d: line option \"%s\" comes after the port was opened; not used\n",
+                     comNumber_, option.c_str());
+        return;
+    }
+    if (!addLineOption(spec_, option))
+        std::fprintf(stderr, "COM%d: \"%s\" is no line option; ignored\n", comNumber_,
+                     option.c_str());
+}
+
+bool ConfiguredLine::attach() {
+    if (!line_) {
+        if (!understood_) return false;
+        line_ = makeEndpoint(machine_, spec_);
+        if (!line_) return false;
+    }
+    return line_->attach();
+}
+
+void ConfiguredLine::detach() {
+    if (line_) line_->detach();
+}
+
+void ConfiguredLine::pump() {
+    if (line_) line_->pump();
+}
+
+bool ConfiguredLine::receive(uint8_t& byte) {
+    return line_ && line_->receive(byte);
+}
+
+bool ConfiguredLine::transmit(uint8_t byte) {
+    return !line_ || line_->transmit(byte);
+}
+
+ModemInputs ConfiguredLine::modemInputs() const {
+    return line_ ? line_->modemInputs() : ModemInputs{};
+}
+
+void ConfiguredLine::setModemOutputs(bool dtr, bool rts) {
+    if (line_) line_->setModemOutputs(dtr, rts);
+}
+
+void ConfiguredLine::setLineFormat(const LineFormat& format) {
+    if (line_) line_->setLineFormat(format);
+}
+
+void ConfiguredLine::setCtsHold(bool hold) {
+    if (line_) line_->setCtsHold(hold);
+}
+
+void ConfiguredLine::addPollFds(std::vector<struct pollfd>& fds) {
+    if (line_) line_->addPollFds(fds);
+}
+
+void ConfiguredLine::hangUp() {
+    if (line_) line_->hangUp();
+}
+
+std::string ConfiguredLine::name() const {
+    return line_ ? line_->name() : formatLineSpec(spec_);
+}
+
+namespace {
+
+ConfiguredLine* configuredLine(Machine& machine, int comNumber) {
+    if (comNumber < 1 || comNumber > 4) return nullptr;
+    const auto lines = configuredLines([](const char* n) { return std::getenv(n); });
+    for (const LineSetting& s : lines) {
+        Uart8250* uart = machine.uartAt(s.base);
+        if (!uart) continue;
+        auto* line = dynamic_cast<ConfiguredLine*>(&uart->line());
+        if (line && line->comNumber() == comNumber) return line;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool assignComLine(Machine& machine, int comNumber, const std::string& line) {
+    if (ConfiguredLine* configured = configuredLine(machine, comNumber))
+        return configured->assign(line);
+    // No line there: the sysop's GH_COMn said "none" (or named something no line is), which
+    // wins as any setting of the environment does. A machine without host lines (a test's
+    // in-memory line) keeps the line it has.
+    if (!machine.options().hostSerialLines || comNumber < 1 || comNumber > 4) return true;
+    const auto lines = configuredLines([](const char* n) { return std::getenv(n); });
+    return !lines[std::size_t(comNumber - 1)].fromEnvironment;
+}
+
+void addComLineOption(Machine& machine, int comNumber, const std::string& option) {
+    if (ConfiguredLine* configured = configuredLine(machine, comNumber))
+        configured->addOption(option);
+}
+
+}  // namespace pc
