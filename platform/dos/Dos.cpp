@@ -10,10 +10,10 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/dos/DosCodes.h"
 #include "platform/dos/DosInternal.h"
 #include "platform/pc/Machine.h"
 #include "platform/runtime/BasicFile.h"
-#include "platform/runtime/DosApi.h"
 
 namespace pc {
 

@@ -12,11 +12,11 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/dos/DosCodes.h"
 #include "platform/dos/DosInternal.h"
 #include "platform/dos/DosRecords.h"
 #include "platform/host/Console.h"
 #include "platform/pc/Machine.h"
-#include "platform/runtime/DosApi.h"
 
 namespace pc {
 

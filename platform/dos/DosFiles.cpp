@@ -28,9 +28,9 @@
 #include <new>
 #include <thread>
 
+#include "platform/dos/DosCodes.h"
 #include "platform/dos/DosInternal.h"
 #include "platform/pc/Machine.h"
-#include "platform/runtime/DosApi.h"
 
 namespace pc {
 

@@ -11,10 +11,10 @@
 
 #include <cstring>
 
+#include "platform/dos/DosCodes.h"
 #include "platform/dos/DosInternal.h"
 #include "platform/dos/DosRecords.h"
 #include "platform/pc/Machine.h"
-#include "platform/runtime/DosApi.h"
 
 namespace pc {
 

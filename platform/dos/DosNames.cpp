@@ -17,8 +17,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/dos/DosCodes.h"
 #include "platform/dos/DosInternal.h"
-#include "platform/runtime/DosApi.h"
 
 namespace pc {
 

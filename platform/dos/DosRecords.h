@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/runtime/DosApi.h"
+#include "platform/dos/DosCodes.h"
 
 namespace pc {
 

@@ -5,51 +5,10 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/dos/DosCodes.h"  // the codes, modes and attributes these calls take and give
 #include "platform/pc/Cpu.h"
 
 namespace pc::dos {
-
-// DOS error codes.
-constexpr uint16_t kInvalidFunction = 1;
-constexpr uint16_t kFileNotFound = 2;
-constexpr uint16_t kPathNotFound = 3;
-constexpr uint16_t kTooManyOpenFiles = 4;
-constexpr uint16_t kAccessDenied = 5;
-constexpr uint16_t kInvalidHandle = 6;
-constexpr uint16_t kNotEnoughMemory = 8;
-constexpr uint16_t kInvalidFormat = 11;
-constexpr uint16_t kInvalidAccess = 12;
-constexpr uint16_t kNoMoreFiles = 18;
-constexpr uint16_t kWriteProtected = 19;
-constexpr uint16_t kDriveNotReady = 21;
-constexpr uint16_t kWriteFault = 29;
-constexpr uint16_t kReadFault = 30;
-constexpr uint16_t kGeneralFailure = 31;
-constexpr uint16_t kSharingViolation = 32;
-constexpr uint16_t kLockViolation = 33;
-// 26 (unknown media type): the name is no disk file but a FIFO, a socket or a device.
-constexpr uint16_t kNotDiskFile = 26;
-constexpr uint16_t kDiskFull = 39;  // reported by the file layer when a write comes up short
-constexpr uint16_t kFileExists = 80;
-
-// Open modes (AL of 3Dh): access in bits 0-2, sharing in bits 4-6.
-constexpr uint8_t kReadOnly = 0x00;
-constexpr uint8_t kWriteOnly = 0x01;
-constexpr uint8_t kReadWrite = 0x02;
-constexpr uint8_t kShareCompat = 0x00;
-constexpr uint8_t kDenyAll = 0x10;
-constexpr uint8_t kDenyWrite = 0x20;
-constexpr uint8_t kDenyRead = 0x30;
-constexpr uint8_t kDenyNone = 0x40;
-
-// File attributes.
-constexpr uint8_t kAttrReadOnly = 0x01;
-constexpr uint8_t kAttrHidden = 0x02;
-constexpr uint8_t kAttrSystem = 0x04;
-constexpr uint8_t kAttrVolume = 0x08;
-constexpr uint8_t kAttrDirectory = 0x10;
-constexpr uint8_t kAttrArchive = 0x20;
-constexpr uint8_t kAttrAll = 0x3F;
 
 struct Version {
     uint8_t major = 0, minor = 0;
@@ -63,9 +22,6 @@ uint16_t open(const std::string& name, uint8_t mode, uint16_t& handle);  // 3Dh
 // 6Ch: open and/or create with a sharing mode. action: low nibble when the file exists (0 fail,
 // 1 open, 2 empty it), high nibble when it does not (0 fail, 1 create). actionTaken: 1 opened,
 // 2 created, 3 emptied.
-constexpr uint8_t kIfExistsOpen = 0x01;
-constexpr uint8_t kIfExistsTruncate = 0x02;
-constexpr uint8_t kIfMissingCreate = 0x10;
 uint16_t openOrCreate(const std::string& name, uint8_t mode, uint8_t attributes, uint8_t action,
                       uint16_t& handle, uint16_t* actionTaken = nullptr);
 uint16_t close(uint16_t handle);                                                         // 3Eh
@@ -89,13 +45,6 @@ uint16_t setAttributes(const std::string& name, uint8_t attributes);
 uint16_t getFileTime(uint16_t handle, uint16_t& date, uint16_t& time);
 uint16_t setFileTime(uint16_t handle, uint16_t date, uint16_t time);
 
-struct FindData {
-    uint8_t attributes = 0;
-    uint16_t time = 0, date = 0;
-    uint32_t size = 0;
-    std::string name;           // as the directory holds it
-    uint8_t reserved[21] = {};  // DOS's search state in the DTA
-};
 uint16_t findFirst(const std::string& pattern, uint8_t attributes, FindData& found);  // 4Eh
 uint16_t findNext(FindData& found);                                                   // 4Fh
 
@@ -109,8 +58,6 @@ bool shareInstalled();
 uint16_t exec(const std::string& program, const std::string& tail);
 // 4Dh: the last child's return code (AH 0 normal end, 1 ended by a signal; AL the code).
 uint16_t childReturnCode();
-// The command interpreter's path (COMSPEC): the user's shell.
-std::string commandInterpreter();
 
 struct DateTime {
     int year, month, day, hour, minute, second, hundredths;
