@@ -365,33 +365,6 @@ void Dos::copyToMemory(uint16_t seg, uint16_t off, const void* src, size_t n) {
     }
 }
 
-void lowerAsciiInto(const char* from, size_t n, char* to) {
-    if (n < 8) {
-        for (size_t i = 0; i < n; ++i) to[i] = lowerAsciiChar(from[i]);
-        return;
-    }
-    // Eight letters at a time: a byte in 'A'..'Z' gets its 0x20 bit, every other byte (those
-    // of 0x80 and above too) stays as it is.
-    constexpr uint64_t kOnes = 0x0101010101010101ULL;
-    constexpr uint64_t kHigh = 0x8080808080808080ULL;
-    const auto word = [&](size_t at) {
-        uint64_t x;
-        std::memcpy(&x, from + at, 8);
-        const uint64_t seven = x & ~kHigh;
-        const uint64_t atLeastA = seven + (0x80 - 'A') * kOnes;
-        const uint64_t aboveZ = seven + (0x80 - 'Z' - 1) * kOnes;
-        x |= (atLeastA & ~aboveZ & ~x & kHigh) >> 2;
-        std::memcpy(to + at, &x, 8);
-    };
-    for (size_t i = 0; i + 8 < n; i += 8) word(i);
-    word(n - 8);  // the last eight, overlapping the word before: lowered twice is lowered once
-}
-
-std::string lowerAscii(std::string s) {
-    lowerAsciiInto(s.data(), s.size(), s.data());
-    return s;
-}
-
 uint16_t dosErrorFor(int hostErrno) {
     switch (hostErrno) {
         case ENOENT:

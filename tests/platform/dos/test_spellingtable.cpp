@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos/DosInternal.h"
+#include "platform/dos/SpellingTable.h"
 
 namespace {
 
