@@ -13,7 +13,6 @@
 #include "platform/dos/DosCodes.h"
 #include "platform/dos/DosInternal.h"
 #include "platform/pc/Machine.h"
-#include "platform/runtime/BasicFile.h"
 
 namespace pc {
 
@@ -47,8 +46,8 @@ Dos::Dos(Machine& machine) : machine_(machine) {
 Dos::~Dos() {
     // As DOS does at the end of a process: the file numbers' buffers reach their files, then every
     // handle is closed (their locks go with the descriptors).
-    if (basicFiles_)
-        basicFiles_->flushInto([this](uint16_t handle, const std::string& bytes) {
+    if (programRecords_)
+        programRecords_->flushAtEnd([this](uint16_t handle, const std::string& bytes) {
             if (OpenFile* f = fileFor(handle); f && !f->device) {
                 size_t done = 0;
                 while (done < bytes.size()) {
@@ -58,7 +57,7 @@ Dos::~Dos() {
                 }
             }
         });
-    basicFiles_.reset();
+    programRecords_.reset();
     handles_.clear();
     if (workingDirFd_ >= 0) ::close(workingDirFd_);
 }
@@ -84,17 +83,6 @@ uint16_t Dos::beginTransfer() {
 
 void Dos::endTransfer() {
     if (transferDepth_ > 0) --transferDepth_;
-}
-
-BasicFileTable& Dos::basicFiles() {
-    if (!basicFiles_) {
-        basicFiles_ = std::make_unique<BasicFileTable>();
-        // Whichever way the process ends, what the file numbers hold reaches the files.
-        machine_.addExitHook([this] {
-            if (basicFiles_) basicFiles_->flushAllQuietly();
-        });
-    }
-    return *basicFiles_;
 }
 
 int Dos::openHandleCount() const {

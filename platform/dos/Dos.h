@@ -43,6 +43,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -58,7 +59,6 @@ struct stat;
 namespace pc {
 
 class Machine;
-class BasicFileTable;
 struct SharingLocks;
 struct AtPath;
 struct FoundEntry;
@@ -93,8 +93,19 @@ class Dos {
     uint16_t beginTransfer();
     void endTransfer();
 
-    // The BASIC-style file numbers of the program (BasicFile.h).
-    BasicFileTable& basicFiles();
+    // What the program's runtime keeps for the life of the process (its file numbers' table):
+    // held here so that it ends with the machine, and handed a writer straight to the handles
+    // before they close at the end.
+    class ProgramRecords {
+      public:
+        virtual ~ProgramRecords() = default;
+        virtual void flushAtEnd(
+            const std::function<void(uint16_t handle, const std::string& bytes)>& write) = 0;
+    };
+    ProgramRecords* programRecords() { return programRecords_.get(); }
+    void keepProgramRecords(std::unique_ptr<ProgramRecords> records) {
+        programRecords_ = std::move(records);
+    }
 
     // Test hooks.
     uint16_t sharingRetries() const { return sharingRetries_; }
@@ -303,7 +314,7 @@ class Dos {
     uint64_t foundInCall_ = 0;
     struct timespec foundAt_ {};
     DirPresence presence_;  // the directories this process has files open in, as others see it
-    std::unique_ptr<BasicFileTable> basicFiles_;
+    std::unique_ptr<ProgramRecords> programRecords_;
     uint16_t sharingRetries_ = 3, sharingDelay_ = 1;
     bool shareInstalled_ = true;
     int injectedErrno_ = 0, injectedTimes_ = 0;

@@ -5,9 +5,11 @@
 
 #include "platform/dos/Dos.h"
 #include "platform/pc/Machine.h"
+#include "platform/runtime/BasicFileTable.h"
 #include "platform/runtime/DosApi.h"
 #include "platform/runtime/FileError.h"
 #include "platform/runtime/NumberText.h"
+#include "platform/runtime/pc.h"
 
 namespace pc {
 
@@ -19,8 +21,22 @@ constexpr size_t kReadAhead = 16384;
 constexpr size_t kWriteBehind = 16384;
 constexpr int kCtrlZ = 0x1A;
 
+void flush(Entry& e);
+
+// Made with the first file number the process opens: whichever way the process ends, what the
+// numbers hold reaches the files.
 BasicFileTable& table() {
-    return machine().dos().basicFiles();
+    Dos& dos = machine().dos();
+    if (Dos::ProgramRecords* kept = dos.programRecords())
+        return static_cast<BasicFileTable&>(*kept);
+    auto made = std::make_unique<BasicFileTable>();
+    BasicFileTable& table = *made;
+    dos.keepProgramRecords(std::move(made));
+    atExit([&dos] {
+        if (Dos::ProgramRecords* records = dos.programRecords())
+            static_cast<BasicFileTable*>(records)->flushAllQuietly(flush);
+    });
+    return table;
 }
 
 const char* messageFor(uint16_t dosError) {
@@ -445,25 +461,5 @@ void kill(const std::string& pattern) {
 }
 
 }  // namespace files
-
-void BasicFileTable::flushAllQuietly() {
-    for (auto& e : entries) {
-        if (!e || e->out.empty()) continue;
-        try {
-            flush(*e);
-        } catch (const FileError&) {
-            // the process is ending: nothing left to tell
-        }
-    }
-}
-
-void BasicFileTable::flushInto(
-    const std::function<void(uint16_t handle, const std::string& bytes)>& write) {
-    for (auto& e : entries) {
-        if (!e || e->out.empty()) continue;
-        write(e->handle, e->out);
-        e->out.clear();
-    }
-}
 
 }  // namespace pc

@@ -12,10 +12,7 @@
 // close, and at the latest when the process ends (however it ends). Random and binary files go
 // to DOS at every call, so other nodes see each record as it is written. In an input file a
 // Ctrl-Z (1Ah) ends the data, as DOS text files end.
-#include <array>
 #include <cstdint>
-#include <functional>
-#include <memory>
 #include <string>
 
 namespace pc {
@@ -70,27 +67,5 @@ uint16_t handleOf(int number);  // the DOS handle behind a file number (its outp
 void kill(const std::string& pattern);
 
 }  // namespace files
-
-// The program's table of file numbers, kept by the machine's DOS.
-class BasicFileTable {
-  public:
-    struct Entry {
-        std::string name;
-        FileMode mode = FileMode::Input;
-        uint16_t handle = 0;
-        int recordLength = 128;
-        std::string in;  // read ahead
-        size_t inPos = 0;
-        bool hostEnd = false;  // the handle has nothing more to read
-        std::string out;       // printed, not yet written
-        bool lastShort = false;
-    };
-    std::array<std::unique_ptr<Entry>, 256> entries;
-
-    // At the end of the process: what is buffered goes to the files, errors unreported.
-    void flushAllQuietly();
-    // The same, through a writer of the caller's (the DOS as it is being taken down).
-    void flushInto(const std::function<void(uint16_t handle, const std::string& bytes)>& write);
-};
 
 }  // namespace pc
