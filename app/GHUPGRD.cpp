@@ -7,6 +7,7 @@
 #include "app/welcomecounter.h"
 #include "comm/commport.h"
 #include "door/doorstate.h"
+#include "door/dropfile_frame.h"
 #include "door/startup.h"
 #include "output/screen.h"
 #include "platform/runtime/BasicFile.h"
@@ -83,10 +84,13 @@ void RunUpgrade() {
     d.programVersion = kProgramVersion;
 
     int config = lk::configFileNumber();
+    const std::string configName = pc::files::nameOf(config);
     GameLines lines = readGameLines(config);
-    GameSettings settings = settingsFrom(lines);
+    // A line that holds no number stops the run here, before anything is deleted.
+    GameSettings settings = settingsFrom(lines, configName);
     lk::ClearScreen();
     pc::files::close(config);
+    for (const std::string& note : settingsWarnings(settings, configName)) lk::tellSysop(note);
 
     if (d.graphicsMode == 0) d.graphicsMode = 1;
 

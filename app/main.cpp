@@ -1,4 +1,5 @@
 // ghupgrd: the maintenance run of Gravewood Hall, run as a door or from the sysop's scheduler.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include "app/GHUPGRD.h"
 #include "platform/pc/Machine.h"
 #include "platform/runtime/FileError.h"
+#include "platform/runtime/ShownText.h"
 
 namespace {
 
@@ -29,6 +31,29 @@ int printAndExit(const std::string& text) {
     return 0;
 }
 
+// The synopsis: the usage text's lines up to the first that is neither "Usage:" nor "or:".
+std::string usageLines() {
+    std::string lines;
+    for (std::size_t at = 0; at < kUsage.size();) {
+        const std::size_t end = std::min(kUsage.find('\n', at), kUsage.size());
+        const std::string_view line = kUsage.substr(at, end - at);
+        if (!line.starts_with("Usage:") && !line.starts_with("  or:")) break;
+        lines += std::string(line) + "\n";
+        at = end + 1;
+    }
+    return lines;
+}
+
+// A command line that cannot be a run: the reason (when there is one), the synopsis, status 2.
+int usageError(const std::string& reason) {
+    std::string text;
+    if (!reason.empty()) text = "ghupgrd: " + pc::shownText(reason) + "\n";
+    text += usageLines() + "Try 'ghupgrd --help' for more information.\n";
+    std::fputs(text.c_str(), stderr);
+    std::fflush(stderr);
+    return 2;
+}
+
 // One argument as the command tail holds it. The tail is a line of blank-separated words, as DOS
 // hands it over, so a value holding a blank (a host's DROPFILE=%f, a shell's DROPFILE="$f") goes
 // in double quotes after its '=', as a sysop types it on DOS; anything else goes as it is.
@@ -46,13 +71,16 @@ std::string tailWord(std::string_view argument) {
 int main(int argc, char** argv) {
     // Only as the first argument, before the machine or the console is installed: these touch no
     // file, no line and no terminal mode. A configuration file of any other name is unaffected.
-    if (argc > 1) {
-        const std::string_view first = argv[1];
-        if (first == "--help" || first == "-h") return printAndExit(std::string(kUsage));
-        if (first == "--version")
-            return printAndExit(std::string("ghupgrd ") + gh::kProgramVersion + "\n" +
-                                gh::kProgramTitle + ", on the Lantern Kit\n");
-    }
+    // Nor does a command line that names no configuration file: nothing is made, not even the
+    // run's lock.
+    if (argc < 2) return usageError("");
+    const std::string_view first = argv[1];
+    if (first == "--help" || first == "-h") return printAndExit(std::string(kUsage));
+    if (first == "--version")
+        return printAndExit(std::string("ghupgrd ") + gh::kProgramVersion + "\n" +
+                            gh::kProgramTitle + ", on the Lantern Kit\n");
+    // No configuration file's name starts with a dash: "--foo" is a mistyped option.
+    if (first.starts_with('-')) return usageError("unknown option " + std::string(first));
     pc::MachineOptions options;
     options.useTerminal = true;
     // The caller's line: the serial lines the sysop configured (standard input/output by default).

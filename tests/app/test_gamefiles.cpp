@@ -63,7 +63,7 @@ TEST_F(GameFiles, WelcomeCounterMissingOrEmpty) {
 TEST_F(GameFiles, ConfigurationLinesFiveToEight) {
     put("GAME.CFG",
         "C:\\BBS\\DOOR.SYS\r\nBoard\r\nAnn\r\nLee\r\nanything, at all\r\n1 0\r\n"
-        "x\r\n 12 cases\r\n");
+        "-7 (unused)\r\n 12 cases\r\n");
     int f = pc::files::freeFile();
     pc::files::open(f, "GAME.CFG", pc::FileMode::Input);
     for (int i = 0; i < 4; ++i) pc::files::lineInput(f);
@@ -72,8 +72,80 @@ TEST_F(GameFiles, ConfigurationLinesFiveToEight) {
     EXPECT_EQ(lines.line5, "anything, at all");
     gh::GameSettings s = gh::settingsFrom(lines);
     EXPECT_EQ(s.userCount, 10);  // "1 0": blanks inside a number are skipped
-    EXPECT_EQ(s.lineSeven, 0);
+    EXPECT_EQ(s.lineSeven, -7);
     EXPECT_EQ(s.casesPerDay, 12);
+}
+
+// A number line that holds no number would read as 0 and delete a night's cases: it is refused,
+// and so is a count no game can mean. Numbers written as such stay as the rule reads them.
+TEST(GameConfig, NumberLinesMustStartWithAUsableNumber) {
+    struct Case {
+        gh::GameLines lines;
+        const char* refusal;  // "" when taken
+        float userCount, casesPerDay;
+    };
+    const Case cases[] = {
+        {{"", "12", "1", "five"},
+         "GAME.CFG line 8 holds \"five\", no number: it should hold the number of cases made each "
+         "day (0 to 100)",
+         0,
+         0},
+        {{"", "l2", "1", "5"},
+         "GAME.CFG line 6 holds \"l2\", no number: it should hold the number of user.mdr records "
+         "scanned for today's players (0 or more)",
+         0,
+         0},
+        {{"", "12", "x", "5"},
+         "GAME.CFG line 7 holds \"x\", no number: it should hold a number (it is not used)",
+         0,
+         0},
+        {{"", "12", "1", ""}, "GAME.CFG line 8 holds \"\", no number", 0, 0},
+        {{"", "12", "1", "-"}, "GAME.CFG line 8 holds \"-\", no number", 0, 0},
+        {{"", "12", "1", "&Hx"}, "GAME.CFG line 8 holds \"&Hx\", no number", 0, 0},
+        {{"", "12", "1", "1e9"},
+         "GAME.CFG line 8 holds \"1e9\": it should hold the number of cases made each day (0 to "
+         "100)",
+         0,
+         0},
+        {{"", "12", "1", "101"}, "GAME.CFG line 8 holds \"101\": it should", 0, 0},
+        {{"", "-3", "1", "5"}, "GAME.CFG line 6 holds \"-3\": it should", 0, 0},
+        {{"", "12", "1", "-1"}, "GAME.CFG line 8 holds \"-1\": it should", 0, 0},
+        {{"", "12", "1", "\x1b[2Jfive"}, "GAME.CFG line 8 holds \"^[[2Jfive\", no number", 0, 0},
+        {{"", " 1 2 players", "1", "100"}, "", 12, 100},
+        {{"", "\t+3", "1", "0"}, "", 3, 0},
+        {{"", "&H0C", "&O7", " .5"}, "", 12, 0.5},
+        {{"", "0", "-1", "9 cases"}, "", 0, 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines.line6 + " / " + c.lines.line7 + " / " + c.lines.line8);
+        try {
+            const gh::GameSettings s = gh::settingsFrom(c.lines, "GAME.CFG");
+            EXPECT_STREQ(c.refusal, "") << "taken";
+            EXPECT_EQ(s.userCount, c.userCount);
+            EXPECT_EQ(s.casesPerDay, c.casesPerDay);
+        } catch (const pc::FileError& e) {
+            ASSERT_NE(std::string(c.refusal), "") << e.what();
+            EXPECT_EQ(std::string(e.what()).rfind(c.refusal, 0), 0u) << e.what();
+        }
+    }
+}
+
+TEST(GameConfig, CaseCountsTakenButSeldomMeantAreNoted) {
+    auto notes = [](float cases) {
+        gh::GameSettings s;
+        s.casesPerDay = cases;
+        return gh::settingsWarnings(s, "GAME.CFG");
+    };
+    EXPECT_TRUE(notes(1).empty());
+    EXPECT_TRUE(notes(9).empty());
+    ASSERT_EQ(notes(0).size(), 1u);
+    EXPECT_EQ(notes(0)[0],
+              "GAME.CFG line 8: no cases a day: yesterday's cases are deleted and none are made");
+    ASSERT_EQ(notes(12).size(), 1u);
+    EXPECT_EQ(notes(12)[0],
+              "GAME.CFG line 8: 12 cases a day: a case's files are named by its last digit (case "
+              "10 is case0.mas), so no more than 10 are kept");
+    EXPECT_EQ(notes(10).size(), 1u);
 }
 
 TEST_F(GameFiles, ConfigurationWithSevenLinesIsInputPastEnd) {

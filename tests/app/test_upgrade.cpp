@@ -29,13 +29,6 @@ class Upgrade : public testworld::TestWorld {
     using TestWorld::get;
     using TestWorld::put;
 
-  protected:
-    void clearDir() {
-        std::vector<fs::path> entries;
-        for (auto& entry : fs::directory_iterator(dir_)) entries.push_back(entry.path());
-        for (auto& p : entries) fs::remove_all(p);
-    }
-
     // The manual clock's day is 01-15-2026.
     void writeGame(const std::string& userCount, const std::string& casesPerDay) {
         gh::ConfigFile cfg{"C:\\BBS\\NODE1\\DOOR.SYS",
@@ -56,6 +49,13 @@ class Upgrade : public testworld::TestWorld {
         // Yesterday's cases and copies.
         for (const char* old : {"case1.mas", "case3.mas", "case1.2", "cord1.mas", "cord1.2"})
             put(old, "old\r\n");
+    }
+
+  protected:
+    void clearDir() {
+        std::vector<fs::path> entries;
+        for (auto& entry : fs::directory_iterator(dir_)) entries.push_back(entry.path());
+        for (auto& p : entries) fs::remove_all(p);
     }
 
     int run() {
@@ -229,6 +229,9 @@ TEST_F(Upgrade, StopsOnBrokenGameFilesBeforeDeletingAnything) {
              u.put("GAME.CFG", cfg.substr(0, cfg.rfind("\r\n", cfg.size() - 3) + 2));
          },
          "Input past end of file: GAME.CFG"},
+        {"no number of cases", [](Upgrade& u) { u.writeGame("7", "five"); },
+         "GAME.CFG line 8 holds \"five\", no number: it should hold the number of cases made "
+         "each day (0 to 100)"},
         {"no Daily.fil", [](Upgrade& u) { fs::remove(u.file("Daily.fil")); },
          "File not found: Daily.fil"},
         {"empty Daily.fil", [](Upgrade& u) { u.put("Daily.fil", ""); },

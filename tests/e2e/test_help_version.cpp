@@ -67,27 +67,41 @@ class HelpAndVersion : public testworld::TestWorld {
     }
 };
 
-TEST_F(HelpAndVersion, WithNoTerminalPrintAndLeaveTheGameAlone) {
+// Whatever the first argument, a command line that is no run prints and ends before the PC is
+// installed: --help and --version on stdout with 0, a usage error on stderr with 2 (no lock file,
+// no configuration file read).
+TEST_F(HelpAndVersion, FirstArgumentsThatAreNoRunPrintAndLeaveTheGameAlone) {
     const std::string usage = readBytes(fs::path(GH_SOURCE_DIR) / "app/usage.txt");
+    const std::string synopsis = kUsageFirstLine + "\n  or:  ghupgrd --help | -h | --version\n";
     struct Case {
         std::vector<std::string> args;
-        std::string firstLine;
+        int exitCode;
+        std::string firstOut, firstErr;  // the first line on stdout and on stderr
     };
     const Case cases[] = {
-        {{"--help"}, kUsageFirstLine},
-        {{"-h"}, kUsageFirstLine},
-        {{"--help", "GAME.CFG", "LOCAL2"}, kUsageFirstLine},
-        {{"--version"}, kVersionFirstLine},
+        {{"--help"}, 0, kUsageFirstLine, ""},
+        {{"-h"}, 0, kUsageFirstLine, ""},
+        {{"--help", "GAME.CFG", "LOCAL2"}, 0, kUsageFirstLine, ""},
+        {{"--version"}, 0, kVersionFirstLine, ""},
+        {{}, 2, "", kUsageFirstLine},
+        {{"--foo"}, 2, "", "ghupgrd: unknown option --foo"},
+        {{"-x", "GAME.CFG", "LOCAL2"}, 2, "", "ghupgrd: unknown option -x"},
+        {{"--help=all"}, 2, "", "ghupgrd: unknown option --help=all"},
+        {{"-\x1b[2J"}, 2, "", "ghupgrd: unknown option -^[[2J"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.args.front());
+        SCOPED_TRACE(c.args.empty() ? "no argument" : c.args.front());
         const Snapshot before = snapshot(dir_);
         const testchild::Ending end = runHeadless(c.args);
-        EXPECT_EQ(end.exitCode, 0) << end.err;
-        EXPECT_EQ(end.err, "");
-        EXPECT_EQ(firstLine(end.callerGot), c.firstLine);
-        if (c.firstLine == kUsageFirstLine) {
+        EXPECT_EQ(end.exitCode, c.exitCode) << end.err;
+        EXPECT_EQ(firstLine(end.callerGot), c.firstOut);
+        EXPECT_EQ(firstLine(end.err), c.firstErr);
+        if (c.firstOut == kUsageFirstLine) {
             EXPECT_EQ(end.callerGot, usage);
+        }
+        // A usage error shows the synopsis, then where to read more.
+        if (c.exitCode == 2) {
+            EXPECT_NE(end.err.find(synopsis), std::string::npos) << end.err;
         }
         EXPECT_EQ(snapshot(dir_), before);
     }

@@ -319,4 +319,74 @@ TEST_F(HeadlessRun, ControlBytesAndHugeLinesFromTheConfigurationReachNoTerminal)
     }
 }
 
+// GAME.CFG's line, as the sample has it, changed to `text`.
+void changeConfigLine(const fs::path& dir, int number, const std::string& text) {
+    std::string cfg = readFile(dir / "GAME.CFG");
+    size_t start = 0;
+    for (int i = 1; i < number; ++i) start = cfg.find("\r\n", start) + 2;
+    cfg.replace(start, cfg.find("\r\n", start) - start, text);
+    writeFile(dir / "GAME.CFG", cfg);
+}
+
+// A typo in a number line used to read as 0: yesterday's cases and every copy deleted, none made,
+// and exit 0. It is refused before the run changes anything.
+TEST_F(HeadlessRun, ANumberLineWithoutANumberIsRefusedBeforeAnythingChanges) {
+    struct Case {
+        int line;
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {8, "five",
+         "GAME.CFG line 8 holds \"five\", no number: it should hold the number of cases"},
+        {6, "l2", "GAME.CFG line 6 holds \"l2\", no number: it should hold the number of user.mdr"},
+        {8, "1e9",
+         "GAME.CFG line 8 holds \"1e9\": it should hold the number of cases made each "
+         "day (0 to 100)"},
+    };
+    writeFile(dir_ / "case1.mas", "yesterday\r\n");
+    writeFile(dir_ / "cord1.mas", "yesterday\r\n");
+    writeFile(dir_ / "case1.1", "yesterday\r\n");
+    const std::string cfg = readFile(dir_ / "GAME.CFG");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        writeFile(dir_ / "GAME.CFG", cfg);
+        changeConfigLine(dir_, c.line, c.text);
+        Result r = runHeadless(dir_, {"GAME.CFG", "LOCAL2"});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        for (const char* kept : {"case1.mas", "cord1.mas", "case1.1"})
+            EXPECT_EQ(readFile(dir_ / kept), "yesterday\r\n") << kept;
+        EXPECT_FALSE(fs::exists(dir_ / "case2.mas"));
+        for (const char* same : {"open.fil", "user.mdr"})
+            EXPECT_EQ(readFile(dir_ / same), before_[same]) << same;
+    }
+}
+
+// Numbers written as such keep their meaning, and the sysop's log says what they do.
+TEST_F(HeadlessRun, NoCasesOrMoreThanNineRunWithANote) {
+    struct Case {
+        const char* text;
+        const char* note;
+        bool makesCaseZero;
+    };
+    const Case cases[] = {
+        {"0", "GAME.CFG line 8: no cases a day: yesterday's cases are deleted and none are made",
+         false},
+        {"12", "GAME.CFG line 8: 12 cases a day: a case's files are named by its last digit", true},
+    };
+    const std::string cfg = readFile(dir_ / "GAME.CFG");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        writeFile(dir_ / "case1.mas", "yesterday\r\n");
+        writeFile(dir_ / "GAME.CFG", cfg);
+        changeConfigLine(dir_, 8, c.text);
+        Result r = runHeadless(dir_, {"GAME.CFG", "LOCAL2"});
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_NE(r.err.find(c.note), std::string::npos) << r.err;
+        EXPECT_EQ(fs::exists(dir_ / "case1.mas"), c.makesCaseZero);
+        EXPECT_EQ(fs::exists(dir_ / "case0.mas"), c.makesCaseZero);
+    }
+}
+
 }  // namespace
