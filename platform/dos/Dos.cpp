@@ -12,13 +12,15 @@
 
 #include "platform/dos/DosCodes.h"
 #include "platform/dos/DosInternal.h"
+#include "platform/dos/HandleTable.h"
+#include "platform/dos/Sharing.h"
 #include "platform/pc/Machine.h"
 
 namespace pc {
 
 using namespace pc::dos;
 
-Dos::Dos(Machine& machine) : machine_(machine) {
+Dos::Dos(Machine& machine) : machine_(machine), sharing_(machine.clock()) {
     std::error_code ec;
     std::filesystem::path wd =
         machine.options().workingDirectory.empty()
@@ -35,12 +37,6 @@ Dos::Dos(Machine& machine) : machine_(machine) {
         realWorkingDirectory_ = real;
         std::free(real);
     }
-    handles_.resize(kFirstFileHandle);
-    for (uint16_t h = 0; h < kFirstFileHandle; ++h) {
-        handles_[h] = std::make_unique<OpenFile>();
-        handles_[h]->device = true;
-        handles_[h]->canRead = handles_[h]->canWrite = true;
-    }
 }
 
 Dos::~Dos() {
@@ -48,7 +44,7 @@ Dos::~Dos() {
     // handle is closed (their locks go with the descriptors).
     if (programRecords_)
         programRecords_->flushAtEnd([this](uint16_t handle, const std::string& bytes) {
-            if (OpenFile* f = fileFor(handle); f && !f->device) {
+            if (OpenFile* f = handles_.fileFor(handle); f && !f->device) {
                 size_t done = 0;
                 while (done < bytes.size()) {
                     ssize_t n = ::write(f->fd, bytes.data() + done, bytes.size() - done);
@@ -83,13 +79,6 @@ uint16_t Dos::beginTransfer() {
 
 void Dos::endTransfer() {
     if (transferDepth_ > 0) --transferDepth_;
-}
-
-int Dos::openHandleCount() const {
-    int n = 0;
-    for (size_t h = kFirstFileHandle; h < handles_.size(); ++h)
-        if (handles_[h]) ++n;
-    return n;
 }
 
 void Dos::int21(Regs& r) {
@@ -219,7 +208,7 @@ void Dos::int2F(Regs& r) {
 void Dos::ioctl(Regs& r) {
     switch (r.al()) {
         case 0x00: {
-            OpenFile* f = fileFor(r.bx);
+            OpenFile* f = handles_.fileFor(r.bx);
             if (!f) return r.fail(kInvalidHandle);
             // Devices: bit 7 set (stdin, stdout as console, NUL); files: the drive number (C: is
             // 2).
@@ -230,8 +219,7 @@ void Dos::ioctl(Regs& r) {
             return r.succeed();
         }
         case 0x0B:
-            sharingRetries_ = r.dx;
-            sharingDelay_ = r.cx;
+            sharing_.setRetry(r.dx, r.cx);
             return r.succeed();
         default:
             return r.fail(kInvalidFunction);

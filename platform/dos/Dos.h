@@ -51,7 +51,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/dos/DirPresence.h"
+#include "platform/dos/HandleTable.h"
+#include "platform/dos/Sharing.h"
 #include "platform/pc/Cpu.h"
 
 struct stat;
@@ -59,7 +60,6 @@ struct stat;
 namespace pc {
 
 class Machine;
-struct SharingLocks;
 struct AtPath;
 struct FoundEntry;
 
@@ -108,8 +108,8 @@ class Dos {
     }
 
     // Test hooks.
-    uint16_t sharingRetries() const { return sharingRetries_; }
-    uint16_t sharingDelay() const { return sharingDelay_; }
+    uint16_t sharingRetries() const { return sharing_.retries(); }
+    uint16_t sharingDelay() const { return sharing_.delay(); }
     void setShareInstalled(bool installed) { shareInstalled_ = installed; }
     // The next `times` host file operations fail with this errno (EIO, EROFS, ENOSPC, ...).
     void injectHostError(int hostErrno, int times = 1) {
@@ -120,10 +120,10 @@ class Dos {
     // short, as on a full disk.
     void limitDiskSpace(int64_t bytes) { diskSpaceLeft_ = bytes; }
     void setVolumeLabel(std::string label) { volumeLabel_ = std::move(label); }
-    int openHandleCount() const;
+    int openHandleCount() const { return handles_.openCount(); }
     // The compatibility groups remembered (those with files open, and any closed since the last
     // group was made).
-    size_t compatGroupsKept() const { return compatGroups_.size(); }
+    size_t compatGroupsKept() const { return sharing_.compatGroupsKept(); }
     // The return code of the last child, as 4Dh gives it (AH type, AL code).
     uint16_t childReturnCode() const { return childReturn_; }
 
@@ -136,8 +136,6 @@ class Dos {
     }
 
   private:
-    struct OpenFile;
-    struct CompatGroup;
     struct Search;
     struct DirIndex;
 
@@ -167,21 +165,15 @@ class Dos {
     // Writes the next entry of a search from `position` into the DTA; false when none is left.
     bool fillDta(uint32_t id, Search& s, uint32_t position);
 
-    OpenFile* fileFor(uint16_t handle);
     // A steady handle's block read ahead: fillAhead reads the next block when the last is used
     // up (not for a read of a block or more); false when it has nothing to give. takeAhead
     // copies up to `count` bytes of it.
     bool fillAhead(OpenFile& f, size_t count);
     size_t takeAhead(OpenFile& f, uint8_t* to, size_t count);
     uint16_t releaseHandle(uint16_t handle);
-    // Sharing (DosFiles.cpp): takes the `wanted` locks on fd, which holds `held` already (a
-    // compatibility group's), retrying a conflict as 440Bh set it; 0 or 32.
-    uint16_t acquireWithRetry(int fd, const SharingLocks& wanted, const SharingLocks& held);
     // Whether another open (of this process or another) has the file at hostPath; `linkStat`,
     // when given, is its lstat taken a moment ago.
     bool anyoneHasOpen(const std::string& hostPath, const struct stat* linkStat = nullptr);
-    // Whether one of this process's handles is open on the file `st` describes.
-    bool ownHandleOn(const struct stat& st);
     // Says on the directory of an opened file that this process has files open there (before
     // the file's sharing locks); `mayBeLink`: the name may be a symbolic link, whose target's
     // directory is told too.
@@ -199,8 +191,6 @@ class Dos {
     // name in the very next call, less than a millisecond later, takes its attributes from it
     // rather than looking again (a night's run deletes yesterday's copies as it finds them).
     bool foundJustNow(const std::string& hostPath, struct stat& linkStat) const;
-    // The compatibility group this process has on fd's file, if any.
-    std::shared_ptr<CompatGroup> compatGroupOf(int fd);
 
     // A failed host call: errors that are critical go through int 24h. Returns the answer:
     // 0 ignore, 1 retry, 3 fail (with `error` set to the DOS error), or the plain DOS error.
@@ -282,8 +272,8 @@ class Dos {
     FarPtr int21_, int20_, int2F_, int24_;
     FarPtr dta_{kTransferSegment, kDtaOffset};
     int transferDepth_ = 0;
-    std::vector<std::unique_ptr<OpenFile>> handles_;        // index = DOS handle
-    std::vector<std::weak_ptr<CompatGroup>> compatGroups_;  // a few at a time: searched in turn
+    HandleTable handles_;
+    Sharing sharing_;
     std::map<uint32_t, std::unique_ptr<Search>> searches_;
     uint32_t nextSearchId_ = 1;
     // Looked up by a directory's part of a host path, without a copy of it.
@@ -298,11 +288,6 @@ class Dos {
     DirIndex* lastIndex_ = nullptr;
     std::vector<uint8_t> ioBuffer_;              // the host side of a read or write
     std::string trueNamePath_, trueNameTarget_;  // 60h's, kept for their room
-    // Closed handles' records, made anew in place for the next opens (their host path's room
-    // kept): a copy opens and closes two files.
-    std::vector<std::unique_ptr<OpenFile>> spareFiles_;
-    std::unique_ptr<OpenFile> newOpenFile();
-    std::unique_ptr<uint8_t[]> spareAhead_;  // a closed handle's read-ahead block, for the next
     uint64_t callSerial_ = 1;  // counts int 21h calls: what one call learnt, the next must check
     std::string knewNone_;     // the name indexKnowsNone() last found in no spelling, and when
     uint64_t knewNoneInCall_ = 0;
@@ -313,9 +298,7 @@ class Dos {
     struct stat foundStat_ {};
     uint64_t foundInCall_ = 0;
     struct timespec foundAt_ {};
-    DirPresence presence_;  // the directories this process has files open in, as others see it
     std::unique_ptr<ProgramRecords> programRecords_;
-    uint16_t sharingRetries_ = 3, sharingDelay_ = 1;
     bool shareInstalled_ = true;
     int injectedErrno_ = 0, injectedTimes_ = 0;
     int64_t diskSpaceLeft_ = -1;

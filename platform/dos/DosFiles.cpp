@@ -1,152 +1,22 @@
-// The handle services: create, open (with the sharing modes), close, read, write, seek, delete,
-// rename, attributes and the file's date and time.
-//
-// Sharing modes are kept by open-file-description locks on four bytes far beyond any data, one
-// for each thing an open does or forbids: "I read", "I deny writing", "I deny reading", "I
-// write". SHARE's rule between two nodes is that an open is refused (32) when what it does is
-// denied by another open, or when it denies what another open does. So for reading (and the
-// same for writing) an open that only reads holds "I read" shared and must find nobody holding
-// "I deny reading"; one that only denies reading holds that byte and must find nobody holding
-// "I read"; one that does both holds both bytes alone, and an open that denies everything holds
-// all four alone (no other open can stand beside it). Locks held alone are their own test: the
-// kernel grants them to one open only. The others are taken first and tested after, so of two
-// opens racing each other at least one sees the other (both may, and both then try again).
-// The bytes are laid out so that the common modes take one lock and make one test: reading with
-// deny-write takes bytes 0-1 and tests 2-3.
-//
-// A conflict is tried again as 440Bh set it; those retries run under a whole-file flock, so two
-// nodes that keep colliding are put in turn.
+// The handle services: create, open (its sharing locks taken as Sharing.h keeps them), close,
+// read, write, seek, delete, rename, attributes and the file's date and time.
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
-#include <new>
-#include <thread>
 
 #include "platform/dos/DosCodes.h"
 #include "platform/dos/DosInternal.h"
+#include "platform/dos/HandleTable.h"
+#include "platform/dos/Sharing.h"
 #include "platform/pc/Machine.h"
 
 namespace pc {
 
 using namespace pc::dos;
-
-namespace {
-
-constexpr off_t kLockBase = 0x7FFFFFFF00000000LL;
-enum LockByte { kReading = 0, kDenyingWrite = 1, kDenyingRead = 2, kWriting = 3 };
-constexpr uint8_t kAllBytes = 0x0F;
-
-constexpr uint8_t bit(int byte) {
-    return static_cast<uint8_t>(1u << byte);
-}
-
-// The locks of an open that reads and/or writes and denies reading and/or writing. Exclusive
-// locks need a descriptor open for writing; without one the same rule is kept by shared locks
-// and tests.
-SharingLocks locksFor(bool reads, bool writes, bool deniesRead, bool deniesWrite, bool writable) {
-    SharingLocks l;
-    if (deniesRead && deniesWrite && writable) {
-        l.exclusive = kAllBytes;
-        return l;
-    }
-    auto kind = [&](bool does, bool denies, int doing, int denying) {
-        if (does && denies && writable) {
-            l.exclusive |= bit(doing) | bit(denying);
-            return;
-        }
-        if (does) {
-            l.shared |= bit(doing);
-            l.tested |= bit(denying);
-        }
-        if (denies) {
-            l.shared |= bit(denying);
-            l.tested |= bit(doing);
-        }
-    };
-    kind(reads, deniesRead, kReading, kDenyingRead);
-    kind(writes, deniesWrite, kWriting, kDenyingWrite);
-    return l;
-}
-
-// Calls f(first, count) for each run of set bits.
-template <class F>
-void forRuns(uint8_t mask, F f) {
-    for (int i = 0; i < 4;) {
-        if (!(mask & bit(i))) {
-            ++i;
-            continue;
-        }
-        int j = i;
-        while (j < 4 && (mask & bit(j))) ++j;
-        f(i, j - i);
-        i = j;
-    }
-}
-
-struct flock lockRange(short type, int first, int count) {
-    struct flock fl {};
-    fl.l_type = type;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = kLockBase + first;
-    fl.l_len = count;
-    return fl;
-}
-
-// False when another open holds a conflicting lock. A descriptor that cannot lock at all (a
-// file system without locks, a write-only descriptor asked for a shared lock) just does not
-// take part.
-bool setLock(int fd, short type, int first, int count) {
-    struct flock fl = lockRange(type, first, count);
-    if (fcntl(fd, F_OFD_SETLK, &fl) == 0) return true;
-    return errno != EAGAIN && errno != EACCES;
-}
-
-bool heldByAnother(int fd, int first, int count) {
-    struct flock fl = lockRange(F_WRLCK, first, count);
-    if (fcntl(fd, F_OFD_GETLK, &fl) != 0) return false;  // cannot tell: no conflict
-    return fl.l_type != F_UNLCK;
-}
-
-// Takes `wanted` on a descriptor that holds `held` (shared) already; on a conflict it holds
-// `held` again and nothing more.
-bool takeLocks(int fd, const SharingLocks& wanted, const SharingLocks& held) {
-    const uint8_t had = held.shared | held.exclusive;
-    bool ok = true;
-    forRuns(wanted.exclusive & ~held.exclusive, [&](int first, int count) {
-        if (ok) ok = setLock(fd, F_WRLCK, first, count);
-    });
-    forRuns(wanted.shared & ~had, [&](int first, int count) {
-        if (ok) ok = setLock(fd, F_RDLCK, first, count);
-    });
-    forRuns(wanted.tested, [&](int first, int count) {
-        if (ok) ok = !heldByAnother(fd, first, count);
-    });
-    if (ok) return true;
-    forRuns((wanted.shared | wanted.exclusive) & ~had,
-            [&](int first, int count) { setLock(fd, F_UNLCK, first, count); });
-    forRuns(wanted.exclusive & held.shared,
-            [&](int first, int count) { setLock(fd, F_RDLCK, first, count); });
-    return false;
-}
-
-// The turn-taking of a retried open. Never waits long: a whole-file flock held for more than a
-// second by somebody else counts as a sharing conflict.
-bool enterSharingCheck(int fd) {
-    for (int i = 0; i < 1000; ++i) {
-        if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
-        if (errno != EWOULDBLOCK && errno != EINTR) return true;  // no flock here: go on unguarded
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
-}
-
-}  // namespace
 
 int openHost(AtPath path, int flags, mode_t mode) {
     int fd;
@@ -156,97 +26,29 @@ int openHost(AtPath path, int flags, mode_t mode) {
     return fd;
 }
 
-Dos::CompatGroup::~CompatGroup() {
-    if (lockFd >= 0) ::close(lockFd);
-}
-
-Dos::OpenFile::~OpenFile() {
-    if (fd >= 0 && !(group && group->lockFd == fd)) ::close(fd);
-}
-
-Dos::OpenFile* Dos::fileFor(uint16_t handle) {
-    if (handle >= handles_.size()) return nullptr;
-    return handles_[handle].get();
-}
-
-// DOS retries a sharing conflict as IOCTL 440Bh set it: `retries` more times, `delay` apart.
-uint16_t Dos::acquireWithRetry(int fd, const SharingLocks& wanted, const SharingLocks& held) {
-    if (takeLocks(fd, wanted, held)) return 0;
-    for (uint16_t i = 0; i < sharingRetries_; ++i) {
-        if (machine_.clock().isReal())
-            std::this_thread::sleep_for(std::chrono::milliseconds(sharingDelay_));
-        if (!enterSharingCheck(fd)) continue;
-        const bool ok = takeLocks(fd, wanted, held);
-        flock(fd, LOCK_UN);
-        if (ok) return 0;
-    }
-    return kSharingViolation;
-}
-
 bool Dos::anyoneHasOpen(const std::string& hostPath, const struct stat* linkStat) {
     if (linkStat && S_ISREG(linkStat->st_mode)) {
         // The file's own name in its directory: when no other process has said it has files open
         // there, only this process's handles can have it, and the file is not opened to ask.
         std::string_view dir, name;
         splitHostPath(hostPath, dir, name);
-        if (!presence_.othersMayBeIn(dir)) return ownHandleOn(*linkStat);
+        if (!sharing_.presence().othersMayBeIn(dir)) return handles_.ownHandleOn(*linkStat);
     }
     // Its locks tell, this process's other handles' among them.
-    int fd = openHost(at(hostPath), O_RDONLY | O_NONBLOCK);
-    if (fd < 0) return false;
-    bool open = heldByAnother(fd, 0, 4);
-    ::close(fd);
-    return open;
-}
-
-bool Dos::ownHandleOn(const struct stat& st) {
-    for (const std::unique_ptr<OpenFile>& f : handles_) {
-        if (!f || f->device || f->fd < 0) continue;
-        if (!f->identified) {
-            struct stat own {};
-            if (::fstat(f->fd, &own) != 0) return true;  // cannot tell: as if it were the file
-            f->dev = own.st_dev;
-            f->ino = own.st_ino;
-            f->identified = true;
-        }
-        if (f->dev == st.st_dev && f->ino == st.st_ino) return true;
-    }
-    return false;
+    return sharing_.lockedByAnyone(at(hostPath));
 }
 
 void Dos::announceOpen(const std::string& hostPath, bool mayBeLink) {
     std::string_view dir, name;
     splitHostPath(hostPath, dir, name);
-    presence_.announce(dir);
+    sharing_.presence().announce(dir);
     struct stat st {};
     if (!mayBeLink || statAt(hostPath, st, false) != 0 || !S_ISLNK(st.st_mode)) return;
     // Opened through a link: the name the file keeps lies in the directory of its target.
     std::string target;
     if (followLinks(hostPath, target) != 0) return;
     splitHostPath(std::string_view(target), dir, name);
-    presence_.announce(dir);
-}
-
-// The compatibility group this process has on fd's file, if any. Groups are keyed on first
-// need, so a run that never opens one file twice never asks.
-std::shared_ptr<Dos::CompatGroup> Dos::compatGroupOf(int fd) {
-    std::erase_if(compatGroups_, [](const std::weak_ptr<CompatGroup>& g) { return g.expired(); });
-    if (compatGroups_.empty()) return nullptr;
-    struct stat st {};
-    if (fstat(fd, &st) != 0) return nullptr;
-    const auto key = std::make_pair(uint64_t(st.st_dev), uint64_t(st.st_ino));
-    for (const std::weak_ptr<CompatGroup>& weak : compatGroups_) {
-        std::shared_ptr<CompatGroup> group = weak.lock();
-        if (!group) continue;
-        if (!group->keyed) {
-            struct stat gst {};
-            if (fstat(group->lockFd, &gst) != 0) continue;
-            group->key = std::make_pair(uint64_t(gst.st_dev), uint64_t(gst.st_ino));
-            group->keyed = true;
-        }
-        if (group->key == key) return group;
-    }
-    return nullptr;
+    sharing_.presence().announce(dir);
 }
 
 // action: low nibble when the file exists (0 fail, 1 open, 2 replace), high nibble when it does
@@ -259,16 +61,11 @@ uint16_t Dos::openPath(const std::string& dosName, uint8_t mode, int action, uin
     const bool canRead = access != 1;
     const bool canWrite = access != 0;
 
-    uint16_t slot = 0;
-    for (uint16_t h = kFirstFileHandle; h < kHandleLimit; ++h)
-        if (h >= handles_.size() || !handles_[h]) {
-            slot = h;
-            break;
-        }
+    const uint16_t slot = handles_.freeHandle();
     if (slot == 0) return kTooManyOpenFiles;
 
     // Resolved into the handle's own record.
-    std::unique_ptr<OpenFile> file = newOpenFile();
+    std::unique_ptr<OpenFile> file = handles_.newRecord();
     std::string& path = file->hostPath;
     bool exists = false;
     struct stat st {};
@@ -362,39 +159,7 @@ uint16_t Dos::openPath(const std::string& dosName, uint8_t mode, int action, uin
 
     // Sharing.
     const bool writes = canWrite || truncate;
-    if (share == 0) {
-        // Compatibility mode: shares freely within this process; other nodes may read along
-        // while it only reads, and nothing while it writes. A file just made has no group yet.
-        std::shared_ptr<CompatGroup> group = created ? nullptr : compatGroupOf(file->fd);
-        if (!group) {
-            group = std::make_shared<CompatGroup>();
-            group->lockFd = file->fd;  // the group keeps it, and its locks, to the last close
-            group->canWrite = writable;
-            file->group = group;
-            const SharingLocks wanted = locksFor(true, writes, writes, true, writable);
-            if (uint16_t err = acquireWithRetry(group->lockFd, wanted, {})) return err;
-            group->held = wanted;
-            group->write = writes;
-            // Groups whose files are all closed go first: a night's run makes one for each of
-            // its thousands of copies, and each would keep its record to the end.
-            std::erase_if(compatGroups_,
-                          [](const std::weak_ptr<CompatGroup>& g) { return g.expired(); });
-            compatGroups_.push_back(group);
-        } else {
-            file->group = group;
-            if (writes && !group->write) {
-                const SharingLocks wanted = locksFor(true, true, true, true, group->canWrite);
-                if (uint16_t err = acquireWithRetry(group->lockFd, wanted, group->held)) return err;
-                group->held = wanted;
-                group->write = true;
-            }
-        }
-    } else {
-        const bool dr = share == 1 || share == 3, dw = share == 1 || share == 2;
-        const SharingLocks locks = locksFor(canRead, writes, dr, dw, writable);
-        if (uint16_t err = acquireWithRetry(file->fd, locks, {})) return err;
-        file->locksAlone = locks.exclusive == kAllBytes;
-    }
+    if (uint16_t err = sharing_.lockOpen(*file, share, writes, writable, created)) return err;
 
     // The time seen by the stat at open: from here on nobody writes the file.
     file->steady = file->regular && !writes && (share == 1 || share == 2);
@@ -411,8 +176,7 @@ uint16_t Dos::openPath(const std::string& dosName, uint8_t mode, int action, uin
         }
     }
 
-    if (slot >= handles_.size()) handles_.resize(slot + 1);
-    handles_[slot] = std::move(file);
+    handles_.install(slot, std::move(file));
     handle = slot;
     return 0;
 }
@@ -448,7 +212,7 @@ void Dos::extendedOpen(Regs& r) {
 }
 
 uint16_t Dos::releaseHandle(uint16_t handle) {
-    OpenFile* f = fileFor(handle);
+    OpenFile* f = handles_.fileFor(handle);
     if (!f) return kInvalidHandle;
     if (f->device) return 0;  // the standard devices stay
     if (f->timePending && f->changedSinceStamp) {
@@ -456,34 +220,13 @@ uint16_t Dos::releaseHandle(uint16_t handle) {
         struct timespec times[2] = {{0, UTIME_OMIT}, {f->stamp, 0}};
         futimens(f->fd, times);
     }
-    const bool alone = f->group ? f->group.use_count() == 1 && f->group->held.exclusive == kAllBytes
-                                : f->locksAlone;
-    if (alone) {
+    if (Sharing::keptOthersOut(*f)) {
         closedAlone_ = f->hostPath;
         closedAloneInCall_ = callSerial_;
         clock_gettime(CLOCK_MONOTONIC, &closedAloneAt_);
     }
-    if (f->ahead && !spareAhead_) spareAhead_ = std::move(f->ahead);  // taken by the next
-    // A compatibility group goes with its last handle.
-    if (spareFiles_.size() >= 4) {
-        handles_[handle].reset();
-        return 0;
-    }
-    // Closed as the record's destructor closes it, and made anew in its place.
-    std::string path = std::move(f->hostPath);
-    f->~OpenFile();
-    new (f) OpenFile();
-    f->hostPath = std::move(path);
-    spareFiles_.push_back(std::move(handles_[handle]));
+    handles_.close(handle);
     return 0;
-}
-
-std::unique_ptr<Dos::OpenFile> Dos::newOpenFile() {
-    if (spareFiles_.empty()) return std::make_unique<OpenFile>();
-    std::unique_ptr<OpenFile> file = std::move(spareFiles_.back());
-    spareFiles_.pop_back();
-    file->hostPath.clear();
-    return file;
 }
 
 void Dos::closeFile(Regs& r) {
@@ -498,8 +241,8 @@ bool Dos::fillAhead(OpenFile& f, size_t count) {
     if (f.aheadAt < f.aheadLength) return true;
     if (f.aheadReachedEnd || count >= kBlock || injectedTimes_ > 0) return false;
     if (!f.ahead)
-        f.ahead = spareAhead_ ? std::move(spareAhead_)
-                              : std::make_unique_for_overwrite<uint8_t[]>(kBlock);
+        if (!(f.ahead = handles_.takeSpareBlock()))
+            f.ahead = std::make_unique_for_overwrite<uint8_t[]>(kBlock);
     ssize_t n;
     do {
         n = ::read(f.fd, f.ahead.get(), kBlock);
@@ -519,7 +262,7 @@ size_t Dos::takeAhead(OpenFile& f, uint8_t* to, size_t count) {
 }
 
 void Dos::readFile(Regs& r) {
-    OpenFile* f = fileFor(r.bx);
+    OpenFile* f = handles_.fileFor(r.bx);
     if (!f) return lastError_ = kInvalidHandle, r.fail(kInvalidHandle);
     if (!f->canRead) return lastError_ = kAccessDenied, r.fail(kAccessDenied);
     if (f->device || r.cx == 0) {
@@ -563,7 +306,7 @@ void Dos::readFile(Regs& r) {
 }
 
 void Dos::writeFile(Regs& r) {
-    OpenFile* f = fileFor(r.bx);
+    OpenFile* f = handles_.fileFor(r.bx);
     if (!f) return lastError_ = kInvalidHandle, r.fail(kInvalidHandle);
     if (!f->canWrite) return lastError_ = kAccessDenied, r.fail(kAccessDenied);
     if (f->device) {
@@ -625,7 +368,7 @@ void Dos::writeFile(Regs& r) {
 }
 
 void Dos::commitFile(Regs& r) {
-    OpenFile* f = fileFor(r.bx);
+    OpenFile* f = handles_.fileFor(r.bx);
     if (!f) return lastError_ = kInvalidHandle, r.fail(kInvalidHandle);
     if (f->device) return r.succeed();
     for (int attempt = 0;; ++attempt) {
@@ -643,7 +386,7 @@ void Dos::commitFile(Regs& r) {
 }
 
 void Dos::seekFile(Regs& r) {
-    OpenFile* f = fileFor(r.bx);
+    OpenFile* f = handles_.fileFor(r.bx);
     if (!f) return lastError_ = kInvalidHandle, r.fail(kInvalidHandle);
     if (r.al() > 2) return r.fail(kInvalidFunction);
     if (f->device) {
@@ -839,7 +582,7 @@ uint8_t Dos::attributesOf(const std::string& path, const struct stat& st) {
 }
 
 void Dos::fileTime(Regs& r) {
-    OpenFile* f = fileFor(r.bx);
+    OpenFile* f = handles_.fileFor(r.bx);
     if (!f) return lastError_ = kInvalidHandle, r.fail(kInvalidHandle);
     if (r.al() == 0) {
         if (f->timePending) {

@@ -18,11 +18,6 @@
 
 namespace pc {
 
-// Handles 0-4 are the standard devices; files get the lowest free number below this limit
-// (room for all 255 file numbers of the program and a few handles of its own).
-constexpr uint16_t kFirstFileHandle = 5;
-constexpr uint16_t kHandleLimit = 300;
-
 // A host path as the *at calls take it: relative to the working directory's descriptor when it
 // lies beneath it, so no call walks the path from the root again; else the path as it is (with
 // AT_FDCWD). `name` points into the host path it was made from.
@@ -38,56 +33,6 @@ int openHost(AtPath path, int flags, mode_t mode = 0);
 struct FoundEntry {
     std::string path;
     struct stat linkStat;
-};
-
-// Masks of the four sharing lock bytes (DosFiles.cpp).
-struct SharingLocks {
-    uint8_t shared = 0;     // held, alongside other opens that hold them too
-    uint8_t exclusive = 0;  // held alone
-    uint8_t tested = 0;     // nobody else may hold these
-};
-
-struct Dos::CompatGroup {
-    // The first open's descriptor: it holds the group's locks, and stays open (with them) until
-    // the group's last handle is closed.
-    int lockFd = -1;
-    bool canWrite = false;  // the descriptor's own access: whether it can take exclusive locks
-    bool write = false;
-    SharingLocks held;
-    // Device and inode. A file this process has just created cannot be in any other group, so
-    // its key is only read (with fstat) when a later compatibility open looks for its group.
-    bool keyed = false;
-    std::pair<uint64_t, uint64_t> key;
-    ~CompatGroup();
-};
-
-struct Dos::OpenFile {
-    int fd = -1;
-    bool device = false;   // a standard device handle: reads give nothing, writes go nowhere
-    bool regular = false;  // a short read of a regular file is its end
-    std::string hostPath;
-    bool canRead = false, canWrite = false;
-    std::shared_ptr<CompatGroup> group;  // when set, fd is the group's and closes with it
-    bool locksAlone = false;             // its own locks admit no other open beside it
-    bool timePending = false;            // 57h 01h: the time the file keeps
-    bool changedSinceStamp = false;      // written after 57h 01h: stamped again at close
-    uint16_t date = 0, time = 0;
-    time_t stamp = 0;
-    // A handle that only reads a regular file while every writer is kept out (it denies
-    // writing): the file stays as it was at open, so 57h gives the time seen then and reads
-    // are served from a block read ahead.
-    bool steady = false;
-    time_t mtimeAtOpen = 0;
-    std::unique_ptr<uint8_t[]> ahead;  // read ahead, aheadLength bytes (never cleared first)
-    size_t aheadLength = 0;
-    size_t aheadAt = 0;            // ahead[aheadAt] is the next byte the handle reads
-    bool aheadReachedEnd = false;  // the block ahead came short: the file ends with it
-    // Device and inode, once known (from the stat at open, or a later fstat): a delete or rename
-    // asks them whether this process has the file open.
-    bool identified = false;
-    dev_t dev = 0;
-    ino_t ino = 0;
-    ~OpenFile();
 };
 
 struct Dos::Search {
