@@ -1,5 +1,6 @@
 // ghupgrd: the maintenance run of Gravewood Hall, run as a door or from the sysop's scheduler.
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -55,15 +56,21 @@ int usageError(const std::string& reason) {
 }
 
 // One argument as the command tail holds it. The tail is a line of blank-separated words, as DOS
-// hands it over, so a value holding a blank (a host's DROPFILE=%f, a shell's DROPFILE="$f") goes
-// in double quotes after its '=', as a sysop types it on DOS; anything else goes as it is.
+// hands it over, so a DROPFILE= path holding a blank (a host's DROPFILE=%f, a shell's
+// DROPFILE="$f") goes in double quotes after its '=', as a sysop types it on DOS. Any other
+// argument goes as it is: a host that passes its options as one argument ("IRQ=5 ADDR=&H2E8")
+// means them as the words of the tail.
 std::string tailWord(std::string_view argument) {
-    const std::size_t equals = argument.find('=');
-    if (argument.find(' ') == std::string_view::npos || equals == std::string_view::npos ||
+    constexpr std::string_view kDropFile = "DROPFILE=";
+    const bool dropFile =
+        argument.size() >= kDropFile.size() &&
+        std::equal(kDropFile.begin(), kDropFile.end(), argument.begin(),
+                   [](char a, char b) { return a == std::toupper(static_cast<unsigned char>(b)); });
+    if (!dropFile || argument.find(' ') == std::string_view::npos ||
         argument.find('"') != std::string_view::npos)
         return std::string(argument);
-    return std::string(argument.substr(0, equals + 1)) + '"' +
-           std::string(argument.substr(equals + 1)) + '"';
+    return std::string(argument.substr(0, kDropFile.size())) + '"' +
+           std::string(argument.substr(kDropFile.size())) + '"';
 }
 
 }  // namespace

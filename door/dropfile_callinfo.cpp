@@ -30,10 +30,10 @@ void readCallInfoFields(DoorState& d) {
     CallerRecord& c = d.caller;
 
     d.userName = f.item(1, "user name");
-    speedForCode(f.strictNumber(2, "speed code"), d.portSpeed);
+    speedForCode(f.number(2, "speed code"), d.portSpeed);
     c.city = f.whole(3, "city");
-    c.securityLevel = f.strictInt32(4, "security level");
-    d.minutesAtEntry = static_cast<float>(f.strictNumber(5, "minutes remaining"));
+    c.securityLevel = f.int32(4, "security level");
+    d.minutesAtEntry = static_cast<float>(f.number(5, "minutes remaining"));
     d.graphicsMode = f.item(6, "graphics") == "COLOR" ? 1 : 0;
     c.password = f.item(7, "password");
     d.userRecordNumber = static_cast<float>(f.number(8, "user record"));
@@ -82,12 +82,11 @@ void writeBackCallInfo() {
     const CallerRecord& c = d.caller;
     const DropLines f = DropLines::read(d.dropFilePath);
     f.require(kCallInfoLines, "port");  // a file that shrank since start-up stays as it is
-    const float speedCode = static_cast<float>(f.strictNumber(2, "speed code"));
-    f.strictNumber(5, "minutes remaining");
+    const float speedCode = static_cast<float>(f.number(2, "speed code"));
 
     std::string out;
     appendLine(out, d.userName);
-    out += pc::numberLine(speedCode);
+    out += f.keptNumberLine(2, "speed code", pc::numberLine(speedCode));
     appendLine(out, f.keptWhole(3, "city", c.city));
     out += pc::numberLine(static_cast<double>(c.securityLevel));
     out += pc::numberLine(minutesLeftNow());

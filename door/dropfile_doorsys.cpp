@@ -29,7 +29,7 @@ void readDoorSysFields(DoorState& d) {
     CallerRecord& c = d.caller;
 
     const std::string port = f.item(1, "port");
-    const int32_t connectSpeed = f.strictInt32(2, "connect speed");
+    const int32_t connectSpeed = f.int32(2, "connect speed");
     d.dataBits = static_cast<float>(f.number(3, "data bits"));
     d.nodeNumber = static_cast<float>(f.number(4, "node"));
     const std::string lockedPort = f.item(5, "port locked");
@@ -42,11 +42,11 @@ void readDoorSysFields(DoorState& d) {
     c.homePhone = f.item(12, "home phone");
     c.dataPhone = f.item(13, "data phone");
     c.password = f.item(14, "password");
-    c.securityLevel = f.strictInt32(15, "security level");
+    c.securityLevel = f.int32(15, "security level");
     c.timesOn = f.int16(16, "times on");
     c.lastDateOn = f.item(17, "last date on");
     f.number(18, "seconds remaining");
-    d.minutesAtEntry = static_cast<float>(f.strictNumber(19, "minutes remaining"));
+    d.minutesAtEntry = static_cast<float>(f.number(19, "minutes remaining"));
     d.graphicsMode = f.item(20, "graphics") == "GR" ? 1 : 0;
     c.pageLength = f.int16(21, "page length");
     c.expertFlag = f.item(22, "expert flag");
@@ -86,14 +86,14 @@ void writeBackDoorSys() {
     f.require(kDoorSysLines, "download limit");  // a file that shrank since start-up stays as it is
     const std::string port = f.item(1, "port");
     f.portDigit(1, "port", 3);
-    const int32_t connectSpeed = f.strictInt32(2, "connect speed");
+    const int32_t connectSpeed = f.int32(2, "connect speed");
     d.dataBits = static_cast<float>(f.number(3, "data bits"));
     const std::string lockedPort = f.item(5, "port locked");
     const float minutes = minutesLeftNow();
 
     std::string out;
     appendLine(out, port);
-    out += pc::numberLine(static_cast<double>(connectSpeed));
+    out += f.keptNumberLine(2, "connect speed", pc::numberLine(static_cast<double>(connectSpeed)));
     out += pc::numberLine(d.dataBits);
     out += pc::numberLine(d.nodeNumber);
     appendLine(out, lockedPort);

@@ -1,5 +1,5 @@
 // DORINFO (DORINFO1.DEF and its kin): the caller in 12 text lines, the port and its speed in
-// lines 4 and 5 ("COM1", "2400 BAUD,N,8,1").
+// lines 4 and 5 ("COM1", "2400 BAUD,N,8,1", or the speed alone: "57600").
 #include "door/dropfile_frame.h"
 #include "door/dropfile_io.h"
 #include "door/dropfiles.h"
@@ -17,6 +17,7 @@ constexpr int kDorinfoLines = 12;
 // moves them on by two: then the third of the comma-separated settings gives them. Neither 7
 // nor 8 leaves the frame's 8.
 float dataBitsOf(const std::string& settings, std::size_t blank) {
+    if (blank == std::string::npos) return 8;  // the speed alone: no settings follow it
     const double atPlace = pc::numberFromText(characterAt(settings, blank + 8));
     if (atPlace == 7 || atPlace == 8) return static_cast<float>(atPlace);
     std::string_view rest = std::string_view(settings).substr(blank + 1);
@@ -35,11 +36,7 @@ void readDorinfoFields(DoorState& d) {
 
     const std::string& settings = f.whole(5, "speed and line settings");
     const std::size_t blank = settings.find(' ');
-    if (blank == std::string::npos) {
-        throw DropFileFault("Drop file ( " + d.dropFilePath +
-                            " ) line 5 (speed and line settings) holds no blank after the speed");
-    }
-    d.portSpeed = f.strictInt32(5, "speed and line settings");
+    d.portSpeed = f.int32(5, "speed and line settings");
     // The port's digit follows "COM" ("COM1"); a local call (0 BAUD) uses none.
     d.commPort = d.portSpeed == 0 ? 0 : f.portDigit(4, "port", 3);
     d.dataBits = dataBitsOf(settings, blank);
@@ -48,8 +45,8 @@ void readDorinfoFields(DoorState& d) {
     const std::string& lastName = f.whole(8, "last name");
     c.city = f.whole(9, "city");
     d.graphicsMode = static_cast<float>(f.number(10, "graphics"));
-    c.securityLevel = f.strictInt32(11, "security level");
-    d.minutesAtEntry = static_cast<float>(f.strictNumber(12, "minutes remaining"));
+    c.securityLevel = f.int32(11, "security level");
+    d.minutesAtEntry = static_cast<float>(f.number(12, "minutes remaining"));
 
     d.userName = d.userFirstName + " " + lastName;
     if (d.portSpeed == 0) {  // 0 BAUD: a local call
@@ -77,11 +74,13 @@ void writeBackDorinfo() {
 
     std::string out;
     for (int n = 1; n <= 5; ++n) appendLine(out, f.whole(n, "kept"));
-    out += pc::numberLine(static_cast<float>(f.number(6, "not used")));
+    out += f.keptNumberLine(6, "not used",
+                            pc::numberLine(static_cast<float>(f.number(6, "not used"))));
     appendLine(out, d.userFirstName);
     appendLine(out, f.whole(8, "last name"));
     appendLine(out, f.keptWhole(9, "city", d.caller.city));
-    out += pc::numberLine(d.graphicsMode);
+    out += d.callerChoseGraphics ? pc::numberLine(d.graphicsMode)
+                                 : f.keptNumberLine(10, "graphics", pc::numberLine(d.graphicsMode));
     out += pc::numberLine(static_cast<double>(d.caller.securityLevel));
     out += pc::numberLine(minutesLeftNow());
     for (int n = kDorinfoLines + 1; n <= f.count(); ++n) appendLine(out, f.whole(n, "kept"));

@@ -1,6 +1,7 @@
 #include "door/dropfile_io.h"
 
 #include <bit>
+#include <cctype>
 #include <cmath>
 #include <limits>
 
@@ -43,7 +44,39 @@ void requireDropFileSize(int number, const std::string& path) {
     }
 }
 
+// A file that begins as the host's user list does is refused before any field is read: under the
+// number rule every field of it would read as something, and the write-back would rewrite it.
+void refuseAccountList(std::string_view bytes, const std::string& path) {
+    if (isAccountList(bytes)) {
+        throw DropFileFault(dropFileNamed(path) +
+                            " line 1 is a line of the host's user or group list "
+                            "(name:password:number:...), not of a drop file");
+    }
+}
+
 }  // namespace
+
+bool isAccountList(std::string_view bytes) {
+    // name:password:number:... (passwd, group and shadow lines all begin so): a name that
+    // begins with a letter and holds no blank, the third field digits. No drop file's first line
+    // (a port, a board's or a caller's name, PCBOARD.SYS's switches) has that shape.
+    std::string_view line = bytes.substr(0, bytes.find_first_of("\r\n"));
+    std::string_view fields[3];
+    for (std::string_view& field : fields) {
+        const std::size_t colon = line.find(':');
+        if (colon == std::string_view::npos) return false;
+        field = line.substr(0, colon);
+        line.remove_prefix(colon + 1);
+    }
+    const std::string_view name = fields[0];
+    const bool letter =
+        !name.empty() && (std::isalpha(static_cast<unsigned char>(name[0])) || name[0] == '_');
+    if (!letter || name.find_first_of(" \t") != std::string_view::npos) return false;
+    if (fields[2].empty()) return false;
+    for (char c : fields[2])
+        if (c < '0' || c > '9') return false;
+    return true;
+}
 
 std::string textItem(std::string_view line) {
     std::string_view rest = skipLeading(line);
@@ -67,6 +100,7 @@ DropLines DropLines::read(const std::string& path) {
     OpenedFile in(path, pc::FileMode::Input);
     requireDropFileSize(in.number(), path);
     while (!pc::files::eof(in.number())) file.lines_.push_back(pc::files::lineInput(in.number()));
+    if (!file.lines_.empty()) refuseAccountList(file.lines_.front(), path);
     return file;
 }
 
@@ -160,6 +194,14 @@ int32_t DropLines::strictInt32(int n, std::string_view what) const {
     return toInt32(strictNumber(n, what), path_, lineName(n, what));
 }
 
+std::string DropLines::keptNumberLine(int n, std::string_view what,
+                                      const std::string& numberLine) const {
+    const std::string& line = whole(n, what);
+    std::string_view rest = skipLeading(line);
+    rest = withoutTrailingBlanks(rest.substr(0, rest.find_first_of(" ,")));
+    return isNumberText(rest) ? numberLine : line + "\r\n";
+}
+
 float DropLines::portDigit(int n, std::string_view what, std::size_t at) const {
     const std::string port = item(n, what);
     if (at >= port.size() || !isDigit(port[at])) {
@@ -185,7 +227,9 @@ std::string readDropBytes(const std::string& path, int minimum) {
         throw DropFileFault(dropFileNamed(path) + " is " + std::to_string(length) +
                             " bytes long: its record needs " + std::to_string(minimum));
     }
-    return pc::files::getBytes(in.number(), 1, static_cast<int>(length));
+    std::string bytes = pc::files::getBytes(in.number(), 1, static_cast<int>(length));
+    refuseAccountList(bytes, path);
+    return bytes;
 }
 
 void replaceDropFile(const std::string& path, const std::string& bytes) {

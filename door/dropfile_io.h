@@ -1,9 +1,12 @@
 #pragma once
 // How the drop-file readers and write-backs reach their files: a text drop file is taken whole,
 // line by line, and each field is read from its own line (an item, a number item or the whole
-// line), so a stray comma or a short line never shifts a field onto the line of another. A file
-// that lacks a line, or an integer that does not fit its field, is a DropFileFault naming the
-// file and the line. A write-back replaces the file whole: written beside it, then renamed over it.
+// line), so a stray comma or a short line never shifts a field onto the line of another. Numbers
+// are read as BASIC's VAL reads them (38400BPS is 38400, an empty or text line 0), as the BBSes
+// that write these files expect. A file that lacks a line, an integer that does not fit its
+// field, a port that names none, or a file that is no drop file at all (the host's user list, a
+// FIFO, a file over 64 KB) is a DropFileFault naming the file and the line. A write-back replaces
+// the file whole: written beside it, then renamed over it.
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -18,6 +21,13 @@ namespace lk {
 class DropFileFault : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
+    DropFileFault(const std::string& what, bool fileChanged)
+        : std::runtime_error(what), fileChanged_(fileChanged) {}
+    // The BBS's file is no longer as it was: a rewrite in place that failed part way.
+    bool fileChanged() const { return fileChanged_; }
+
+  private:
+    bool fileChanged_ = false;
 };
 
 // Items of one line; what follows the item on its line is passed over.
@@ -43,9 +53,8 @@ class DropLines {
     double number(int n, std::string_view what) const { return numberItem(whole(n, what)); }
     int16_t int16(int n, std::string_view what) const;
     int32_t int32(int n, std::string_view what) const;
-    // A number the call cannot do without (a speed, the minutes, the security level): its item
-    // must be a number (sign, digits, point, exponent), else a DropFileFault naming the line, so
-    // a text file named by mistake is never taken for a caller.
+    // A number a format that is written by programs alone must hold (DOOR32.SYS): its item must
+    // be a number (sign, digits, point, exponent), else a DropFileFault naming the line.
     double strictNumber(int n, std::string_view what) const;
     int32_t strictInt32(int n, std::string_view what) const;
     // A port line ("COM1:"): the digit at `at`, else a DropFileFault naming the line.
@@ -62,6 +71,10 @@ class DropLines {
     std::string keptWhole(int n, std::string_view what, const FixedText<N>& value) const {
         return keptText(whole(n, what), whole(n, what), value.str(), N);
     }
+    // A number given back to the BBS unchanged: `numberLine` (the number as a number line) where
+    // the BBS wrote line n as number text, else the line as the BBS wrote it (38400BPS, an empty
+    // line), so the BBS reads back its own way of writing it.
+    std::string keptNumberLine(int n, std::string_view what, const std::string& numberLine) const;
     // Fails unless the file has at least n lines (the first missing one is named).
     void require(int n, std::string_view what) const { whole(n, what); }
 
@@ -82,13 +95,19 @@ bool isNumberText(std::string_view text);
 int16_t toInt16(double value, const std::string& path, std::string_view where);
 int32_t toInt32(double value, const std::string& path, std::string_view where);
 
+// Whether the bytes begin as the host's user, password or group list does (name:x:1000:...):
+// such a file, named as a drop file by mistake, is never read as a caller nor written back.
+bool isAccountList(std::string_view bytes);
+
 // A binary drop file whole; a DropFileFault when it is shorter than `minimum` bytes.
 std::string readDropBytes(const std::string& path, int minimum);
 
 // Replaces the file at `path` with `bytes` (util/replacefile.h): written under its side name
 // (DOOR.SYS -> DOOR.SY$) beside the file a link names, committed, then renamed over it, so the
 // BBS finds either its own file or the whole new one; rewritten in place where no side file can
-// be made. A DropFileFault when it fails (the BBS's file is then left as it was).
+// be made, with the room for it taken first. The host's terminating signals wait until it is
+// done. A DropFileFault when it fails, or when the new file would be over kLargestDropFile (the
+// BBS's file is then left as it was, unless the fault says it was rewritten in part).
 void replaceDropFile(const std::string& path, const std::string& bytes);
 
 // The character at index i of a text as a one-character text (empty past its end).

@@ -28,19 +28,6 @@ std::string withoutTrailingBlanks(std::string text) {
     return text;
 }
 
-// A speed field the call cannot do without: number text, blanks around it allowed, all blanks
-// or a local mark ("Local"), both 0; anything else is no PCBOARD.SYS (a text file named by
-// mistake) and is refused.
-double speedAt(const std::string& record, int offset, int width, const std::string& path,
-               std::string_view where) {
-    std::string text = withoutTrailingBlanks(field(record, offset, width));
-    text.erase(0, text.find_first_not_of(' '));
-    if (!text.empty() && text[0] != 'L' && !isNumberText(text))
-        throw DropFileFault("Drop file ( " + path + " ) " + std::string(where) +
-                            " is not a number");
-    return pc::numberFromText(text);
-}
-
 // The display, printer, page-bell and caller-alarm switches at offsets 0, 2, 4 and 6.
 void readSwitches(DoorState& d, const std::string& record) {
     d.displayOn = static_cast<float>(numberAt(record, 0, 2));
@@ -90,9 +77,8 @@ void readPcb14Fields(DoorState& d) {
 
     // The port speed, else the connect speed; a connect speed "Local" is a local call.
     const bool localConnect = record[18] == 'L';
-    double speed = speedAt(record, 13, 5, d.dropFilePath, "offset 13 (speed)");
-    if (speed == 0 && !localConnect)
-        speed = speedAt(record, 18, 5, d.dropFilePath, "offset 18 (connect speed)");
+    double speed = numberAt(record, 13, 5);
+    if (speed == 0 && !localConnect) speed = numberAt(record, 18, 5);
     d.portSpeed = localConnect ? 1 : toInt32(speed, d.dropFilePath, "offset 13 (speed)");
     // The port "COM" + digit + ":"; "COM0:" or "COM :" is a local call whatever the speeds say.
     const char port = record[125];
@@ -114,8 +100,7 @@ void readPcb12Fields(DoorState& d) {
     readSysopFlag(d, record[8]);
     d.portSpeed = record[10] == 'L'
                       ? 1
-                      : toInt32(speedAt(record, 10, 4, d.dropFilePath, "offset 10 (speed)"),
-                                d.dropFilePath, "offset 10 (speed)");
+                      : toInt32(numberAt(record, 10, 4), d.dropFilePath, "offset 10 (speed)");
     d.userName = withoutTrailingBlanks(field(record, 14, 27));
     d.graphicsMode = record[56] == 'Y' ? 1 : 0;
     d.minutesAtEntry = std::floor(getFloat(record, 76) / 60);

@@ -1,10 +1,11 @@
 // Drop files the door cannot trust end the run before any port is opened, with exit code 1: a
-// missing file with the BBS's message; a short file or a number that does not fit its field with
-// a message naming the file and the line.
+// missing file with the BBS's message; a short file, a number that does not fit its field, a port
+// that names none or the host's user list with a message naming the file and the line.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include "door/dropfile_io.h"
 #include "door/startup.h"
 #include "tests/door/test_dropfile_samples.h"
 #include "tests/door/test_dropfile_world.h"
@@ -59,7 +60,6 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"DoorSysSpeedPast32Bits", "DOOR.SYS", doorSys({{2, "9999999999"}}), "", "line 2"},
         BadFile{"DorinfoOfElevenLines", "DORINFO1.DEF", crlf(firstLines(dorinfoLines(), 11)), "",
                 "line 12"},
-        BadFile{"DorinfoSpeedWithoutBlank", "DORINFO1.DEF", dorinfo({{5, "2400"}}), "", "line 5"},
         BadFile{"CallInfoOfTwentyEightLines", "CALLINFO.BBS", crlf(firstLines(callInfoLines(), 28)),
                 "", "line 29"},
         BadFile{"CallInfoUploadsBelow16Bits", "CALLINFO.BBS", callInfo({{25, "-40000"}}), "",
@@ -67,9 +67,32 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"EmptyDoorSys", "DOOR.SYS", "", "", "line 1"},
         BadFile{"Pcb14ShortRecord", "PCBOARD.SYS", pcb14().bytes().substr(0, 100), "", "128"},
         BadFile{"Pcb12ShortRecord", "PCBOARD.SYS", pcb12().bytes().substr(0, 127), "PCB122", "128"},
+        BadFile{"DorinfoShapedAsTheGroupList", "DORINFO1.DEF", "wheel:x:10:root\n" + dorinfo(), "",
+                "line 1 is a line of the host's user or group list"},
+        BadFile{"DoorSysPortThatNamesNone", "DOOR.SYS", doorSys({{1, "MODEM"}}), "",
+                "line 1 (port) names no port"},
         BadFile{"Pcb12TimeNotANumber", "PCBOARD.SYS", pcb12().text(76, "\xFF\xFF\xFF\x7F").bytes(),
                 "PCB121", "minutes"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(AccountList, OnlyTheShapeOfTheHostsUserAndGroupLists) {
+    const struct {
+        const char* firstLine;
+        bool accountList;
+    } cases[] = {
+        {"root:x:0:0:root:/root:/bin/bash\nbin:x:1:1::/:/bin/sh\n", true},
+        {"wheel:x:10:alice,bob", true},
+        {"root:*:19000:0:99999:7:::", true},  // the shadow list
+        {"COM1:\r\n9600\r\n", false},
+        {"14:05:30:00", false},          // no name can hold only a time
+        {"GRAVE BBS: node:1:2", false},  // a name with a blank
+        {"user:x::", false},             // no number in the third place
+        {"-1 0-1 0  Y 2400 2400", false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(lk::isAccountList(c.firstLine), c.accountList) << c.firstLine;
+}
 
 TEST_F(DropWorld, MissingDropFileEndsWithTheBbsMessage) {
     prepare("DOOR.SYS", dropsamples::doorSys());

@@ -294,7 +294,10 @@ INSTANTIATE_TEST_SUITE_P(
                     7},
         // "-R" (an error-correcting connect) moves the data bits on: the settings give them.
         DorinfoCase{"ReliableConnectKeepsItsDataBits", {{5, "9600 BAUD-R,E,7,1"}}, 9600, 1, 7},
-        DorinfoCase{"PortWithAColon", {{4, "COM2:"}, {5, "38400 BAUD,N,8,1"}}, 38400, 2, 8}),
+        DorinfoCase{"PortWithAColon", {{4, "COM2:"}, {5, "38400 BAUD,N,8,1"}}, 38400, 2, 8},
+        // Hosts that write the speed alone: the data bits stay 8.
+        DorinfoCase{"BareSpeed", {{5, "57600"}}, 57600, 1, 8},
+        DorinfoCase{"BareZeroIsLocal", {{5, "0"}}, 1, 0, 8}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DropFileReaders, DorinfoOneWordHandle) {
@@ -357,6 +360,48 @@ INSTANTIATE_TEST_SUITE_P(
                       CallInfoCase{"SpeedCodeOneIs300", {{2, "1"}, {29, "COM2"}}, 300, 2, 8},
                       CallInfoCase{"LocalWhateverTheSpeedCode", {{2, "5"}, {28, "LOCAL"}}, 1, 0, 8},
                       CallInfoCase{"SevenDataBits", {{27, "7"}}, 9600, 1, 7}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Speeds, minutes and security levels as BBSes really write them, read as BASIC's VAL reads
+// them: the leading number, 0 for an empty line or text.
+struct NumberRuleCase {
+    const char* name;
+    const char* file;
+    std::string bytes;
+    int32_t speed;
+    int port;
+    int32_t securityLevel;
+    float minutes;
+};
+
+class NumberRule : public DropFileReaders, public ::testing::WithParamInterface<NumberRuleCase> {};
+
+TEST_P(NumberRule, LeadingNumberOrZero) {
+    const NumberRuleCase& c = GetParam();
+    start(c.file, c.bytes);
+    expectLine(c.speed, c.port);
+    EXPECT_EQ(d().caller.securityLevel, c.securityLevel);
+    EXPECT_EQ(d().minutesAtEntry, c.minutes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NumberRule,
+    ::testing::Values(
+        NumberRuleCase{"DoorSysSpeedWithUnit", "DOOR.SYS", dropsamples::doorSys({{2, "38400BPS"}}),
+                       38400, 2, 110, 60},
+        NumberRuleCase{"DoorSysLocalWithEmptySpeed", "DOOR.SYS",
+                       dropsamples::doorSys({{1, "COM0:"}, {2, ""}}), 1, 0, 110, 60},
+        NumberRuleCase{"DoorSysEmptySecurityAndMinutes", "DOOR.SYS",
+                       dropsamples::doorSys({{15, ""}, {19, ""}}), 9600, 2, 0, 0},
+        NumberRuleCase{"DoorSysTextSecurityAndMinutes", "DOOR.SYS",
+                       dropsamples::doorSys({{15, "SYSOP"}, {19, "45 min"}}), 9600, 2, 0, 45},
+        NumberRuleCase{"DorinfoEmptySecurityTextMinutes", "DORINFO1.DEF",
+                       dropsamples::dorinfo({{11, ""}, {12, "n/a"}}), 2400, 1, 0, 0},
+        NumberRuleCase{"CallInfoEmptySpeedCodeIs2400", "CALLINFO.BBS",
+                       dropsamples::callInfo({{2, ""}, {4, "x"}, {5, "20m"}}), 2400, 1, 0, 20},
+        NumberRuleCase{"Pcb14TextSpeedTakesTheConnectSpeed", "PCBOARD.SYS",
+                       dropsamples::pcb14().text(13, "FAST ").text(18, " 9600").bytes(), 9600, 1, 0,
+                       45}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DropFileReaders, CallInfoNoviceAndNameWithoutBlank) {

@@ -1,5 +1,6 @@
-// The built program meeting the drop files a host gives it: a node's DOOR.SYS linked to the BBS's
-// own file, a FIFO where the drop file should be, a text file named by mistake.
+// The built program meeting the drop files and command lines a host gives it: a node's DOOR.SYS
+// linked to the BBS's own file, a FIFO where the drop file should be, a text file named by
+// mistake, a DORINFO1.DEF with the speed alone, the options passed as one argument.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -25,13 +26,23 @@ class HostDropFile : public testworld::TestWorld {
         samplegame::copyInto(dir_);
     }
 
-    testchild::Ending run(const std::string& dropName) {
+    testchild::Ending run(const std::string& dropName,
+                          std::vector<std::string> argv = {"ghupgrd", "GAME.CFG"},
+                          std::vector<std::string> unsetEnv = {"GH_COM1", "GH_COM2", "GH_COM3",
+                                                               "GH_COM4"}) {
         samplegame::changeGameCfg(dir_, {{1, dropName}});
         return testchild::runWithCaller({.program = GHUPGRD_PATH,
-                                         .argv = {"ghupgrd", "GAME.CFG"},
+                                         .argv = std::move(argv),
                                          .dir = dir_,
-                                         .unsetEnv = {"GH_COM1", "GH_COM2", "GH_COM3", "GH_COM4"},
+                                         .unsetEnv = std::move(unsetEnv),
                                          .hangUp = {}});
+    }
+
+    // The caller was served the night's run on the line.
+    static void expectServed(const testchild::Ending& end) {
+        EXPECT_EQ(end.exitCode, 0) << end.err;
+        EXPECT_NE(end.callerGot.find("Creating today's Murder Cases:"), std::string::npos)
+            << end.err;
     }
 
     // No side file (DOOR.SY$, open.$$$, ...) anywhere in the game directory.
@@ -81,10 +92,34 @@ TEST_F(HostDropFile, ATextFileNamedAsCallInfoIsLeftAsItIs) {
     put("CALLINFO.BBS", text);
     const testchild::Ending end = run("CALLINFO.BBS");
     EXPECT_EQ(end.exitCode, 1) << end.err;
-    EXPECT_NE(end.err.find("CALLINFO.BBS ) line 2 (speed code) is not a number"), std::string::npos)
+    EXPECT_NE(end.err.find("CALLINFO.BBS ) line 1 is a line of the host's user or group list"),
+              std::string::npos)
         << end.err;
     EXPECT_EQ(get("CALLINFO.BBS"), text);
     expectNoSideFile();
+}
+
+TEST_F(HostDropFile, ADorinfoWithTheSpeedAloneIsServed) {
+    put("DORINFO1.DEF", crlf({"GRAVE BBS", "SAM", "SYSOP", "COM1", "57600", "0", "JANE", "DOE",
+                              "Salem, OR", "1", "50", "45"}));
+    const std::string bbs = get("DORINFO1.DEF");
+    const testchild::Ending end = run("DORINFO1.DEF");
+    expectServed(end);
+    EXPECT_EQ(get("DORINFO1.DEF"), bbs);  // a run that ends its work writes nothing back
+}
+
+// A host that passes its options as one argument: they are the tail's words, and the port moves
+// to where the sysop put its UART (COM1 at 2E8h, IRQ 5); at 3F8h nothing answers.
+TEST_F(HostDropFile, OptionsGivenAsOneArgumentAreEachTaken) {
+    put("DOOR.SYS", crlf(samplegame::doorSysLines("60")));
+    ::setenv("GH_COM1_AT", "2E8,5", 1);
+    ::setenv("GH_COM4", "none", 1);  // COM4's usual place is 2E8h
+    const testchild::Ending end =
+        run("DOOR.SYS", {"ghupgrd", "GAME.CFG", "IRQ=5 ADDR=&H2E8"}, {"GH_COM1", "GH_COM2"});
+    ::unsetenv("GH_COM1_AT");
+    ::unsetenv("GH_COM4");
+    expectServed(end);
+    EXPECT_EQ(end.err.find("Error"), std::string::npos) << end.err;
 }
 
 }  // namespace
