@@ -1,4 +1,4 @@
-// Real BBS screens shown in the door window and in a real terminal emulator (tmux) agree cell for
+// BBS screens shown in the door window and in a real terminal emulator (tmux) agree cell for
 // cell on the characters. The caller's terminal gets each display-file line with CR LF, the
 // sysop's window the same lines through ShowFile.
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 #include "output/screen.h"
 #include "platform/host/Cp437.h"
 #include "tests/output/OutputWorld.h"
+#include "tests/support/Fixtures.h"
 #include "tests/support/Shell.h"
 #include "tests/support/Tmux.h"
 
@@ -61,19 +62,20 @@ class AnsiTmux : public outputtest::OutputWorld {
     }
 };
 
-// The screens that stay within the door window and use only the sequences it supports (the
-// ESC [?7h that opens SPELHEAL shows as text for an instant and its ESC [2J wipes it). Left out:
-// cycon-TITLE runs to 50 rows and swlord draws a full 25-row screen, so both go past row 23,
-// where the window's immediate wrap and scroll part ways with a terminal's deferred wrap; and
-// fatfish-title's ESC [?33h stays on the window as text.
-const char* const kComparable[] = {"edandd-SPELHEAL.ANS", "x84-xks-bcmp.ans", "x84-jah-menu.ans"};
+// The screens that stay within the door window and use only the sequences it supports (an
+// ESC [?7h that opens a screen shows as text for an instant and its ESC [2J wipes it). Left out:
+// screens that run to 25 rows or more, since past row 23 the window's immediate wrap and scroll
+// part ways with a terminal's deferred wrap, and a screen whose ESC [?33h stays on the window as
+// text.
+const char* const kOurComparable[] = {"cup-overdraw.ans", "sauce-eof.ans", "sauce-noeof.ans"};
+const char* const kRealComparable[] = {"edandd-SPELHEAL.ANS", "x84-xks-bcmp.ans",
+                                       "x84-jah-menu.ans"};
 
-TEST_F(AnsiTmux, WindowAndTerminalAgreeOnEveryCharacter) {
-    if (!testtmux::Tmux::installed()) GTEST_SKIP() << "tmux is not installed";
-    const fs::path art = fs::path(GH_SHARED_DIR) / "fixtures/realworld/ansi";
-    lk::door().graphicsMode = 1;
-    for (const char* name : kComparable) {
+class AnsiTmuxScreens : public AnsiTmux {
+  protected:
+    void expectAgreement(const fs::path& art, const char* name) {
         SCOPED_TRACE(name);
+        ASSERT_TRUE(fs::exists(art / name));
         fs::copy_file(art / name, file(name), fs::copy_options::overwrite_existing);
         lk::WinWrite(1, "\x1b[0m\x1b[l");
         lk::ClearScreen();
@@ -87,6 +89,20 @@ TEST_F(AnsiTmux, WindowAndTerminalAgreeOnEveryCharacter) {
         for (std::string& r : terminal) r = trimRight(r);
         for (int r = 1; r <= 23; ++r) EXPECT_EQ(windowRowUtf8(r), terminal[r - 1]) << "row " << r;
     }
+};
+
+TEST_F(AnsiTmuxScreens, WindowAndTerminalAgreeOnEveryCharacter) {
+    if (!testtmux::Tmux::installed()) GTEST_SKIP() << "tmux is not installed";
+    lk::door().graphicsMode = 1;
+    for (const char* name : kOurComparable) expectAgreement(testfixtures::own() / "ansi", name);
+}
+
+TEST_F(AnsiTmuxScreens, WindowAndTerminalAgreeOnRealWorldScreens) {
+    GH_SKIP_WITHOUT_REALWORLD();
+    if (!testtmux::Tmux::installed()) GTEST_SKIP() << "tmux is not installed";
+    lk::door().graphicsMode = 1;
+    for (const char* name : kRealComparable)
+        expectAgreement(testfixtures::realWorld() / "ansi", name);
 }
 
 }  // namespace

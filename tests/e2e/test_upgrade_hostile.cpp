@@ -1,19 +1,26 @@
 // The built ghupgrd against what a night can bring: killed (SIGKILL, SIGTERM) at moments spread
-// over its run, two runs started together, a disk that fills. The board it leaves must always be
-// whole, and the next run must leave it as a clean run would.
+// over what its run does (the run is traced, and each moment is one of its changes to the disk),
+// two runs started together, a disk that fills. The board it leaves must always be whole, and the
+// next run must leave it as a clean run would.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/ptrace.h>
 #include <sys/socket.h>
 #include <sys/statvfs.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdlib>
 #include <random>
 #include <thread>
@@ -38,7 +45,8 @@ class HostileNight : public ::testing::Test {
     void TearDown() override { fs::remove_all(root_); }
 
     // Yesterday's board of `players`: the cases and copies of a clean run, and the user records
-    // as the players left them. `clean` is the board a clean run leaves from there.
+    // as the players left them. `clean` is the board a clean run leaves from there, and `changes`
+    // how many times that run changes the disk.
     void prepare(int players, int cases) {
         const fs::path first = root_ / "first";
         const Files fresh = makeBoard(players, cases);
@@ -48,10 +56,12 @@ class HostileNight : public ::testing::Test {
         yesterday_["user.mdr"] = fresh.at("user.mdr");
         const fs::path again = root_ / "clean";
         putFiles(again, yesterday_);
-        const auto start = std::chrono::steady_clock::now();
-        Ended e = runToEnd(again);
-        runTime_ = std::chrono::steady_clock::now() - start;
-        ASSERT_EQ(e.code, 0) << e.err;
+        Traced clean = runTraced(again, -1, 0);
+        if (!clean.followed)
+            GTEST_SKIP() << "this machine lets no test follow a run's system calls";
+        ASSERT_EQ(clean.ended.code, 0) << clean.ended.err;
+        changes_ = clean.changes;
+        ASSERT_GT(changes_, 10);
         clean_ = filesOf(again);
         fs::remove_all(first);
         fs::remove_all(again);
@@ -59,32 +69,90 @@ class HostileNight : public ::testing::Test {
             GTEST_SKIP() << "the board was made before midnight";
     }
 
-    // Kills runs at `kills` moments spread over a clean run's length (and a little past it): one
-    // at a random point of each of `kills` equal stretches, so every stage of the run is hit.
-    void killAtRandomMoments(int signal, int kills) {
+    // The system calls by which the run changes the disk (writes, renames, removals, cuts), as
+    // a filter that stops the run at each of them for its tracer and lets every other call be.
+    static std::vector<sock_filter> changesToTheDisk() {
+        const uint32_t calls[] = {
+            SYS_write,    SYS_pwrite64,  SYS_writev,   SYS_ftruncate,
+            SYS_renameat, SYS_renameat2, SYS_unlinkat,
+#ifdef SYS_rename
+            SYS_rename,   SYS_unlink,
+#endif
+        };
+        const auto n = uint8_t(std::size(calls));
+        std::vector<sock_filter> filter;
+        filter.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)));
+        for (uint8_t i = 0; i < n; ++i)
+            filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, calls[i], uint8_t(n - i), 0));
+        filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+        filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRACE));
+        return filter;
+    }
+
+    struct Traced {
+        bool followed = false;  // the run could be traced
+        int changes = 0;        // changes to the disk it began
+        Ended ended;
+    };
+
+    // Runs the night in dir traced, stopped as each of its changes to the disk begins. At the
+    // `killAt`-th (from 0; -1 for none) it is sent `signal`: a SIGKILL ends it before that change
+    // is made. The moment is the run's own, whatever else the machine is doing.
+    Traced runTraced(const fs::path& dir, int killAt, int signal) {
+        Traced t;
+        std::vector<sock_filter> filter = changesToTheDisk();
+        sock_fprog program{uint16_t(filter.size()), filter.data()};
+        Started run = startRun(dir, {"GAME.CFG", "LOCAL2"}, -1, [&program] {
+            // A leak checker at the run's exit would trace it too, which a traced run refuses.
+            const char* asan = std::getenv("ASAN_OPTIONS");
+            const std::string options = std::string(asan ? asan : "") + ":detect_leaks=0";
+            ::setenv("ASAN_OPTIONS", options.c_str(), 1);
+            if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0 ||
+                ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+                ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+                ::_exit(125);
+        });
+        int status = 0;
+        ::waitpid(run.pid, &status, 0);  // stopped at its exec, or gone
+        if (!WIFSTOPPED(status)) {
+            t.ended = waitFor(run, status);
+            return t;
+        }
+        t.followed = true;
+        ::ptrace(PTRACE_SETOPTIONS, run.pid, nullptr, PTRACE_O_TRACESECCOMP | PTRACE_O_EXITKILL);
+        int pass = 0;  // a signal the run got, handed on to it
+        for (;;) {
+            ::ptrace(PTRACE_CONT, run.pid, nullptr, reinterpret_cast<void*>(intptr_t(pass)));
+            pass = 0;
+            ::waitpid(run.pid, &status, 0);
+            if (!WIFSTOPPED(status)) break;
+            if (status >> 8 != (SIGTRAP | (PTRACE_EVENT_SECCOMP << 8))) {
+                pass = WSTOPSIG(status);
+            } else if (t.changes++ == killAt) {
+                ::kill(run.pid, signal);
+            }
+        }
+        t.ended = waitFor(run, status);
+        return t;
+    }
+
+    // Kills runs at `kills` moments spread over what a clean run does: one at a random change
+    // to the disk within each of `kills` equal stretches of the clean run's changes, so every
+    // stage of the run is hit.
+    void killAtMomentsOfTheRun(int signal, int kills) {
         const char* seedText = std::getenv("GH_HOSTILE_SEED");
         const unsigned seed = seedText ? unsigned(std::strtoul(seedText, nullptr, 10)) : 20261221u;
         std::mt19937 random(seed);
-        // The clean run was timed once; a run that is already over when its kill comes shows
-        // the runs going faster now (the machine less busy), and the moments after it are
-        // spread over that shorter length.
-        double span = std::chrono::duration<double>(runTime_).count() * 1.1;
         std::uniform_real_distribution<double> within(0, 1);
-        int stoppedEarly = 0;
         for (int k = 0; k < kills; ++k) {
-            const double at = span * (k + within(random)) / kills;
+            const int at = int(changes_ * (k + within(random)) / kills);
             SCOPED_TRACE("GH_HOSTILE_SEED=" + std::to_string(seed) + ", kill " + std::to_string(k) +
-                         " at " + std::to_string(at * 1000) + " ms");
+                         " at change " + std::to_string(at) + " of " + std::to_string(changes_));
             const fs::path dir = root_ / ("kill" + std::to_string(k));
             putFiles(dir, yesterday_);
-            Started run = startRun(dir, {"GAME.CFG", "LOCAL2"});
-            std::this_thread::sleep_for(std::chrono::duration<double>(at));
-            ::kill(run.pid, signal);
-            Ended stopped = waitFor(run);
-            if (stopped.code != 0)
-                ++stoppedEarly;
-            else
-                span = std::min(span, at);
+            Traced stopped = runTraced(dir, at, signal);
+            // Killed before its last change, the run cannot have ended well.
+            EXPECT_NE(stopped.ended.code, 0) << stopped.ended.err;
             // A side file may be left (kill -9 leaves no chance to remove it); the next run
             // must not keep it.
             std::vector<std::string> strays;
@@ -96,23 +164,21 @@ class HostileNight : public ::testing::Test {
             fs::remove_all(dir);
             if (HasFailure()) return;
         }
-        // The moments did fall inside runs, not only after them.
-        EXPECT_GT(stoppedEarly, kills / 2);
     }
 
     fs::path root_;
     Files yesterday_, clean_;
-    std::chrono::steady_clock::duration runTime_{};
+    int changes_ = 0;
 };
 
 TEST_F(HostileNight, KilledAtAnyMomentTheBoardStaysWholeAndTheNextRunMendsIt) {
     prepare(200, 2);
-    killAtRandomMoments(SIGKILL, 16);
+    killAtMomentsOfTheRun(SIGKILL, 16);
 }
 
 TEST_F(HostileNight, TerminatedAtAnyMomentTheBoardStaysWholeAndTheNextRunMendsIt) {
     prepare(200, 2);
-    killAtRandomMoments(SIGTERM, 16);
+    killAtMomentsOfTheRun(SIGTERM, 16);
 }
 
 // A run started under nohup (SIGHUP ignored, as when the sysop's session ends): the hang-up of the

@@ -6,6 +6,7 @@
 
 #include "output/localwindow.h"
 #include "tests/output/OutputWorld.h"
+#include "tests/support/Fixtures.h"
 
 namespace {
 
@@ -149,27 +150,39 @@ TEST_F(WindowAnsi, EachWindowHasItsOwnSequenceState) {
     EXPECT_EQ(attr(1, 1), 0x09);
 }
 
-// Real BBS screens: cursor moves, save and restore, erase to end of line, SAUCE records, bare
-// line feeds. None may fault, write outside the text buffer's rows or move the status window.
-TEST_F(WindowAnsi, RealWorldScreensGoThroughWithoutFault) {
-    const std::filesystem::path dir =
-        std::filesystem::path(GH_SHARED_DIR) / "fixtures/realworld/ansi";
-    int files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-        const std::string bytes = testworld::readBytes(entry.path());
-        write("\x1b[2J\x1b[0m\x1b[l");
-        lk::WinLocate(2, 24, 1);
-        write("\x1b[0mstatus", 2);
-        EXPECT_EQ(lk::WinWrite(1, bytes), 0) << entry.path();
-        auto [r, c] = cursor();
-        EXPECT_GE(r, 1) << entry.path();
-        EXPECT_LE(r, 23) << entry.path();
-        EXPECT_GE(c, 1) << entry.path();
-        EXPECT_LE(c, 80) << entry.path();
-        EXPECT_EQ(rowText(24), "status") << entry.path();
-        ++files;
+// Screens in the shapes BBS art comes in: cursor moves, save and restore, erase to end of line,
+// SAUCE records, bare line feeds. None may fault, write outside the text buffer's rows or move
+// the status window.
+class ArtScreens : public WindowAnsi {
+  protected:
+    // Shows each screen of the folder in turn; returns how many there were.
+    int showEach(const std::filesystem::path& dir) {
+        int files = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+            const std::string bytes = testworld::readBytes(entry.path());
+            write("\x1b[2J\x1b[0m\x1b[l");
+            lk::WinLocate(2, 24, 1);
+            write("\x1b[0mstatus", 2);
+            EXPECT_EQ(lk::WinWrite(1, bytes), 0) << entry.path();
+            auto [r, c] = cursor();
+            EXPECT_GE(r, 1) << entry.path();
+            EXPECT_LE(r, 23) << entry.path();
+            EXPECT_GE(c, 1) << entry.path();
+            EXPECT_LE(c, 80) << entry.path();
+            EXPECT_EQ(rowText(24), "status") << entry.path();
+            ++files;
+        }
+        return files;
     }
-    EXPECT_GE(files, 6);
+};
+
+TEST_F(ArtScreens, OurScreensGoThroughWithoutFault) {
+    EXPECT_EQ(showEach(testfixtures::own() / "ansi"), 6);
+}
+
+TEST_F(ArtScreens, RealWorldScreensGoThroughWithoutFault) {
+    GH_SKIP_WITHOUT_REALWORLD();
+    EXPECT_GE(showEach(testfixtures::realWorld() / "ansi"), 6);
 }
 
 }  // namespace
