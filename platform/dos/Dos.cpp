@@ -82,7 +82,7 @@ void Dos::endTransfer() {
 }
 
 void Dos::int21(Regs& r) {
-    ++callSerial_;
+    justNow_.nextCall();
     const uint8_t ah = r.ah();
     switch (ah) {
         case 0x00:

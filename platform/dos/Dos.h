@@ -52,6 +52,7 @@
 #include <vector>
 
 #include "platform/dos/HandleTable.h"
+#include "platform/dos/JustNow.h"
 #include "platform/dos/Sharing.h"
 #include "platform/pc/Cpu.h"
 
@@ -131,7 +132,7 @@ class Dos {
     // part matched exactly first and then in any case. `exists` tells whether the last part was
     // found; a name that is not there keeps its last part as given. 0 or a DOS error (3, 2).
     uint16_t resolve(const std::string& dosName, std::string& hostPath, bool& exists) {
-        ++callSerial_;  // a call of its own: it trusts nothing an earlier one learnt
+        justNow_.nextCall();  // a call of its own: it trusts nothing an earlier one learnt
         return resolve(dosName, hostPath, exists, nullptr);
     }
 
@@ -178,20 +179,6 @@ class Dos {
     // the file's sharing locks); `mayBeLink`: the name may be a symbolic link, whose target's
     // directory is told too.
     void announceOpen(const std::string& hostPath, bool mayBeLink);
-    // Whether the call just before this one, less than a millisecond ago, closed the last handle
-    // on hostPath while its locks kept every other open out. A rename or delete right after such
-    // a close (a side file renamed into place, a failed copy's side file removed) does not look
-    // for other opens: it was alone a moment ago, and one that came in since keeps a handle on
-    // the file under its new name.
-    bool closedAloneJustNow(const std::string& hostPath) const;
-    // Whether a call of this process's `inCall`, at `at` (CLOCK_MONOTONIC), was the one just
-    // before this call and less than a millisecond ago.
-    bool justBefore(uint64_t inCall, const struct timespec& at) const;
-    // A search's lstat of the entry it just wrote to the DTA (not a link): a delete of that
-    // name in the very next call, less than a millisecond later, takes its attributes from it
-    // rather than looking again (a night's run deletes yesterday's copies as it finds them).
-    bool foundJustNow(const std::string& hostPath, struct stat& linkStat) const;
-
     // A failed host call: errors that are critical go through int 24h. Returns the answer:
     // 0 ignore, 1 retry, 3 fail (with `error` set to the DOS error), or the plain DOS error.
     enum class Outcome { Ignore, Retry, Fail };
@@ -288,16 +275,7 @@ class Dos {
     DirIndex* lastIndex_ = nullptr;
     std::vector<uint8_t> ioBuffer_;              // the host side of a read or write
     std::string trueNamePath_, trueNameTarget_;  // 60h's, kept for their room
-    uint64_t callSerial_ = 1;  // counts int 21h calls: what one call learnt, the next must check
-    std::string knewNone_;     // the name indexKnowsNone() last found in no spelling, and when
-    uint64_t knewNoneInCall_ = 0;
-    std::string closedAlone_;  // closedAloneJustNow()
-    uint64_t closedAloneInCall_ = 0;
-    struct timespec closedAloneAt_ {};
-    std::string foundPath_;  // foundJustNow()
-    struct stat foundStat_ {};
-    uint64_t foundInCall_ = 0;
-    struct timespec foundAt_ {};
+    JustNow justNow_;                            // what the call just before learnt (JustNow.h)
     std::unique_ptr<ProgramRecords> programRecords_;
     bool shareInstalled_ = true;
     int injectedErrno_ = 0, injectedTimes_ = 0;

@@ -221,9 +221,7 @@ uint16_t Dos::releaseHandle(uint16_t handle) {
         futimens(f->fd, times);
     }
     if (Sharing::keptOthersOut(*f)) {
-        closedAlone_ = f->hostPath;
-        closedAloneInCall_ = callSerial_;
-        clock_gettime(CLOCK_MONOTONIC, &closedAloneAt_);
+        justNow_.closedAlone(f->hostPath);
     }
     handles_.close(handle);
     return 0;
@@ -446,7 +444,7 @@ uint16_t Dos::removeHostFile(const std::string& path, const struct stat* linkSta
     else if (statAt(path, st, false) != 0)
         return kFileNotFound;
     const bool readOnly = !(st.st_mode & S_IWUSR) && !S_ISLNK(st.st_mode);
-    const bool tested = !S_ISDIR(st.st_mode) && !readOnly && !closedAloneJustNow(path);
+    const bool tested = !S_ISDIR(st.st_mode) && !readOnly && !justNow_.closedAloneJustNow(path);
     const bool openElsewhere = tested && anyoneHasOpen(path, &st);
     if (S_ISDIR(st.st_mode) || readOnly) return kAccessDenied;
     if (openElsewhere) return kSharingViolation;
@@ -464,24 +462,6 @@ uint16_t Dos::removeHostFile(const std::string& path, const struct stat* linkSta
     return 0;
 }
 
-bool Dos::justBefore(uint64_t inCall, const struct timespec& at) const {
-    if (inCall + 1 != callSerial_) return false;
-    struct timespec now {};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    const int64_t ns = (now.tv_sec - at.tv_sec) * 1'000'000'000LL + (now.tv_nsec - at.tv_nsec);
-    return ns < 1'000'000;
-}
-
-bool Dos::closedAloneJustNow(const std::string& hostPath) const {
-    return closedAlone_ == hostPath && justBefore(closedAloneInCall_, closedAloneAt_);
-}
-
-bool Dos::foundJustNow(const std::string& hostPath, struct stat& linkStat) const {
-    if (foundPath_ != hostPath || !justBefore(foundInCall_, foundAt_)) return false;
-    linkStat = foundStat_;
-    return true;
-}
-
 void Dos::renameFile(Regs& r) {
     // The names as they lie in memory: read before anything (int 24h) could write there.
     std::string wrappedFrom, wrappedTo;
@@ -489,11 +469,12 @@ void Dos::renameFile(Regs& r) {
     const std::string_view toName = nameAt(r.es, r.di, wrappedTo);
     std::string from, to;
     bool fromExists = false, toExists = false;
-    if (fromName == closedAlone_ && closedAloneJustNow(closedAlone_)) {
+    if (const std::string& closed = justNow_.closedAlonePath();
+        fromName == closed && justNow_.closedAloneJustNow(closed)) {
         // Named as the host path of the file closed just now (a side file renamed into place):
         // it resolves to itself and was there a moment ago, so no stat looks again. Should it
         // have gone meanwhile, the rename says so as the look would have (error 2).
-        from = closedAlone_;
+        from = closed;
         fromExists = true;
     } else if (uint16_t err = resolve(fromName, from, fromExists, nullptr)) {
         return lastError_ = err, r.fail(err);
@@ -527,7 +508,7 @@ void Dos::renameFile(Regs& r) {
                 ::chmod(from.c_str(), toSt.st_mode & 07777);
         }
     }
-    if (!closedAloneJustNow(from) && anyoneHasOpen(from, toExists ? &fromSt : nullptr))
+    if (!justNow_.closedAloneJustNow(from) && anyoneHasOpen(from, toExists ? &fromSt : nullptr))
         return lastError_ = kSharingViolation, r.fail(kSharingViolation);
     DirChange fromChange = beforeChange(from), toChange = beforeChange(to);
     for (int attempt = 0;; ++attempt) {

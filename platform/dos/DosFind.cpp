@@ -179,20 +179,15 @@ bool Dos::fillDta(uint32_t id, Search& s, uint32_t position) {
             entry = s.path.c_str();
         }
         // Its lstat first: for anything but a link it is its stat too, and a delete of the
-        // name in the next call may use it (foundJustNow).
+        // name in the next call may use it (JustNow.h).
         struct stat st;
         if (::fstatat(s.dirFd, entry, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone meanwhile
         const bool link = S_ISLNK(st.st_mode);
         if (link && ::fstatat(s.dirFd, entry, &st, 0) != 0) continue;  // a link to nothing
         const uint8_t attributes = attributesOf(name, st);
         if (!wanted(attributes, s.attributes)) continue;
-        foundInCall_ = 0;
-        if (!link) {
-            joinHostPathInto(foundPath_, s.dir, name);
-            foundStat_ = st;
-            foundInCall_ = callSerial_;
-            clock_gettime(CLOCK_MONOTONIC, &foundAt_);
-        }
+        justNow_.forgetFound();
+        if (!link) justNow_.found(s.dir, name, st);
         uint16_t date = 0, time = 0;
         packDosTime(st.st_mtime, date, time);
         const uint32_t size =

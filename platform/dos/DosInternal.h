@@ -56,8 +56,7 @@ struct Dos::DirIndex {
     // up to `ownChangesUntil` (the clock read after the latest of them) without a rebuild.
     bool ownChanges = false;
     struct timespec ownChangesUntil {};
-    uint64_t checkedInCall = 0;    // the int 21h call that last compared it with the directory
-    struct timespec checkedAt {};  // when indexCurrent() last did (CLOCK_MONOTONIC)
+    JustNow::Stamp checked;  // when it was last compared with the directory (JustNow.h)
     SpellingTable byLower;
 
     // Whether the directory as `st` shows it is the one the index knows.

@@ -78,15 +78,14 @@ bool Dos::DirIndex::agrees(const struct stat& st) {
 }
 
 bool Dos::indexCurrent(DirIndex& index, const std::string& dir) {
-    if (index.checkedInCall == callSerial_) return true;
+    if (justNow_.thisCall(index.checked)) return true;
     // Compared in the call just before, a moment ago, and not changed by this process since
-    // (a change of ours clears checkedInCall): 60h names a file to be made, the 5Bh after it
+    // (a change of ours forgets the comparison): 60h names a file to be made, the 5Bh after it
     // makes its side file.
-    if (justBefore(index.checkedInCall, index.checkedAt)) return true;
+    if (justNow_.justBefore(index.checked)) return true;
     struct stat st {};
     if (statAt(dir, st) != 0 || !index.agrees(st)) return false;
-    index.checkedInCall = callSerial_;
-    clock_gettime(CLOCK_MONOTONIC, &index.checkedAt);
+    index.checked = justNow_.now();
     return true;
 }
 
@@ -107,11 +106,11 @@ void Dos::dropKeptIndexes() {
 
 Dos::DirIndex& Dos::indexFor(const std::string& dir, bool forceRebuild) {
     DirIndex* kept = keptIndex(dir).index;
-    if (kept && !forceRebuild && kept->checkedInCall == callSerial_) return *kept;
+    if (kept && !forceRebuild && justNow_.thisCall(kept->checked)) return *kept;
     struct stat st {};
     const bool ok = statAt(dir, st) == 0;
     if (kept && !forceRebuild && ok && kept->agrees(st)) {
-        kept->checkedInCall = callSerial_;
+        justNow_.renew(kept->checked);
         return *kept;
     }
 
@@ -125,7 +124,10 @@ Dos::DirIndex& Dos::indexFor(const std::string& dir, bool forceRebuild) {
     index.dev = st.st_dev;
     index.ino = st.st_ino;
     index.ownChanges = false;
-    index.checkedInCall = ok ? callSerial_ : 0;
+    if (ok)
+        justNow_.renew(index.checked);
+    else
+        JustNow::forget(index.checked);
     if (DIR* d = ok ? ::opendir(dir.c_str()) : nullptr) {
         while (dirent* e = ::readdir(d)) {
             std::string name = e->d_name;
@@ -164,7 +166,7 @@ Dos::DirChange Dos::beforeChange(const std::string& hostPath) {
 }
 
 void Dos::afterChange(const DirChange& change, bool added) {
-    knewNoneInCall_ = 0;  // what indexKnowsNone() found may be changed now
+    justNow_.forgetKnewNone();  // what indexKnowsNone() found may be changed now
     DirIndex* kept = keptIndex(change.dir).index;
     if (!kept) return;
     if (!change.fresh) {
@@ -183,7 +185,7 @@ void Dos::afterChange(const DirChange& change, bool added) {
     // checks that nobody else has moved it since.
     index.ownChanges = true;
     clock_gettime(CLOCK_REALTIME, &index.ownChangesUntil);
-    index.checkedInCall = 0;
+    JustNow::forget(index.checked);
 }
 
 uint16_t Dos::resolve(std::string_view dosName, std::string& hostPath, bool& exists,
@@ -284,11 +286,11 @@ uint16_t Dos::resolve(std::string_view dosName, std::string& hostPath, bool& exi
     // With `linkFound` asked for, an lstat first: for anything but a link it is the stat too.
     if (directMissing) {
         // not there as given: looked for in other spellings below
-    } else if (linkFound
-                   ? (foundJustNow(direct, *linkFound) || statAt(direct, *linkFound, false) == 0) &&
-                         (S_ISLNK(linkFound->st_mode) ? statAt(direct, st) == 0
-                                                      : (st = *linkFound, true))
-                   : statAt(direct, st) == 0) {
+    } else if (linkFound ? (justNow_.foundJustNow(direct, *linkFound) ||
+                            statAt(direct, *linkFound, false) == 0) &&
+                               (S_ISLNK(linkFound->st_mode) ? statAt(direct, st) == 0
+                                                            : (st = *linkFound, true))
+                         : statAt(direct, st) == 0) {
         exists = true;
         if (found) *found = st;
         return 0;
@@ -333,15 +335,14 @@ uint16_t Dos::resolve(std::string_view dosName, std::string& hostPath, bool& exi
 
 bool Dos::indexKnowsNone(const std::string& hostPath) {
     // Asked twice in one call (60h resolves the name, then looks for links): answered once.
-    if (knewNoneInCall_ == callSerial_ && knewNone_ == hostPath) return true;
+    if (justNow_.knewNoneThisCall(hostPath)) return true;
     std::string_view dir, name;
     splitHostPath(hostPath, dir, name);
     const KeptIndex kept = keptIndex(dir);
     const bool none = kept.index && !kept.index->racy && indexCurrent(*kept.index, *kept.dir) &&
                       !kept.index->find(LowerName(name).view());
     if (none) {
-        knewNone_ = hostPath;
-        knewNoneInCall_ = callSerial_;
+        justNow_.knewNone(hostPath);
     }
     return none;
 }
