@@ -76,9 +76,10 @@ void RunUserPass(float userCount, float casesPerDay) {
 }
 
 void RunUpgrade() {
-    // Before anything is read or written: a second run in the same directory ends here.
-    lockGameDirectory();
     lk::startDoor();
+    // Before any game file is read or written: a second run in the same directory ends here. A
+    // start that ends before (no configuration file, no drop file) makes no lock file.
+    lockGameDirectory();
     lk::DoorState& d = lk::door();
     d.programTitle = kProgramTitle;
     d.programVersion = kProgramVersion;

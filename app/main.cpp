@@ -7,8 +7,11 @@
 #include <exception>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/GHUPGRD.h"
+#include "app/gamedirectory.h"
+#include "platform/dos/Dos.h"
 #include "platform/pc/Machine.h"
 #include "platform/runtime/FileError.h"
 #include "platform/runtime/ShownText.h"
@@ -55,6 +58,11 @@ int usageError(const std::string& reason) {
     return 2;
 }
 
+// The DOS keeps its working directory without the root's slash.
+std::string shownDirectory(const std::string& workingDirectory) {
+    return workingDirectory.empty() ? "/" : workingDirectory;
+}
+
 // One argument as the command tail holds it. The tail is a line of blank-separated words, as DOS
 // hands it over, so a DROPFILE= path holding a blank (a host's DROPFILE=%f, a shell's
 // DROPFILE="$f") goes in double quotes after its '=', as a sysop types it on DOS. Any other
@@ -88,21 +96,34 @@ int main(int argc, char** argv) {
                             gh::kProgramTitle + ", on the Lantern Kit\n");
     // No configuration file's name starts with a dash: "--foo" is a mistyped option.
     if (first.starts_with('-')) return usageError("unknown option " + std::string(first));
+    // A configuration file named with its directory: the run works there, as a door its host
+    // started in that directory.
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    if (std::string why; !gh::enterGameDirectory(arguments, why)) {
+        std::fprintf(stderr, "ghupgrd: %s\n", pc::shownText(why).c_str());
+        return 1;
+    }
     pc::MachineOptions options;
     options.useTerminal = true;
     // The caller's line: the serial lines the sysop configured (standard input/output by default).
     options.hostSerialLines = true;
-    for (int i = 1; i < argc; ++i) {
-        if (i > 1) options.commandTail += ' ';
-        options.commandTail += i > 1 ? tailWord(argv[i]) : argv[i];
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        if (i > 0) options.commandTail += ' ';
+        options.commandTail += i > 0 ? tailWord(arguments[i]) : arguments[i];
     }
     pc::Machine& pcm = pc::installMachine(options);
     try {
         gh::RunUpgrade();
     } catch (const pc::FileError& e) {
         // A run that did not do its job never reports success to the scheduler: the error and
-        // the file ("File not found: murder1.leg") on the local screen and stderr, code 1.
-        pcm.reportFatal(e.what());
+        // the file on the local screen and stderr, code 1. A game file that is not there is
+        // named with the directory it was looked for in ("File not found: murder1.leg in
+        // /srv/bbs/gravewood"): a run started in the wrong place says where it looked.
+        std::string message = e.what();
+        if (e.message() == "File not found" && !e.fileName().empty() &&
+            e.fileName().find_first_of("/\\") == std::string::npos)
+            message += " in " + shownDirectory(pcm.dos().workingDirectory());
+        pcm.reportFatal(message);
         pcm.exitProcess(1);
     } catch (const std::exception& e) {
         // Anything else that stops the run still puts the port and the terminal back.

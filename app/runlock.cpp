@@ -1,6 +1,7 @@
 #include "app/runlock.h"
 
 #include <cstdint>
+#include <string>
 
 #include "platform/runtime/DosApi.h"
 #include "platform/runtime/FileError.h"
@@ -14,22 +15,52 @@ namespace {
 // go one after the other; a run that is in the middle of its work is not waited for.
 constexpr uint16_t kLockRetries = 20;
 constexpr uint16_t kLockDelay = 100;
-// What DOS starts with; the door start-up sets its own when file sharing is there.
-constexpr uint16_t kDosRetries = 3;
-constexpr uint16_t kDosDelay = 1;
+
+// What the door start-up sets where file sharing is installed, and DOS's own otherwise: the
+// settings the rest of the run works with.
+void restoreSharingRetry() {
+    if (pc::dos::version().major >= 3 && pc::dos::shareInstalled())
+        pc::dos::setSharingRetry(5, 2);
+    else
+        pc::dos::setSharingRetry(3, 1);
+}
+
+// The directory the lock file is made in, for the messages.
+std::string lockDirectory() {
+    std::string path;
+    if (pc::dos::trueName(kRunLockFile, path) != 0) return "the game directory";
+    const std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? "the game directory" : path.substr(0, slash ? slash : 1);
+}
 
 }  // namespace
 
 void lockGameDirectory() {
     pc::dos::setSharingRetry(kLockRetries, kLockDelay);
     uint16_t handle = 0;
+    // Opened for reading only: a lock file another user left (a run as root) can still be
+    // held, since denying all sharing works as well on a descriptor that only reads.
     const uint16_t err =
-        pc::dos::openOrCreate(kRunLockFile, pc::dos::kReadWrite | pc::dos::kDenyAll, 0,
+        pc::dos::openOrCreate(kRunLockFile, pc::dos::kReadOnly | pc::dos::kDenyAll, 0,
                               pc::dos::kIfExistsOpen | pc::dos::kIfMissingCreate, handle);
-    pc::dos::setSharingRetry(kDosRetries, kDosDelay);
+    restoreSharingRetry();
+    if (err == 0) return;
     if (err == pc::dos::kSharingViolation || err == pc::dos::kLockViolation)
         throw pc::FileError(kRunInProgress, "");
-    if (err != 0) throw pc::FileError(lk::dosErrorMessage(err), kRunLockFile);
+    uint8_t attributes = 0;
+    const bool exists = pc::dos::getAttributes(kRunLockFile, attributes) == 0;
+    if (!exists && err == pc::dos::kWriteProtected)
+        throw pc::FileError("The game directory " + lockDirectory() +
+                                " is on a read-only file system: the run's lock cannot be made",
+                            kRunLockFile);
+    if (!exists && err == pc::dos::kAccessDenied)
+        throw pc::FileError("The game directory " + lockDirectory() +
+                                " is read-only to this user: the run's lock cannot be made",
+                            kRunLockFile);
+    if (exists && err == pc::dos::kAccessDenied)
+        throw pc::FileError("The run's lock file is another user's and cannot be read (remove it)",
+                            kRunLockFile);
+    throw pc::FileError(lk::dosErrorMessage(err), kRunLockFile);
 }
 
 }  // namespace gh

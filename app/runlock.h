@@ -1,7 +1,8 @@
 #pragma once
 // One maintenance run at a time in a game directory: the run holds "ghupgrd.lck" open denying
-// all sharing from its start to its end. The sharing lock is a host lock, so a run that dies
-// (kill -9 included) lets go of it with its last descriptor; the file itself stays, empty.
+// all sharing from the moment its configuration is read to its end. The sharing lock is a host
+// lock, so a run that dies (kill -9 included) lets go of it with its last descriptor; the file
+// itself stays, empty, and any user who may read it can take it next.
 namespace gh {
 
 inline constexpr const char* kRunLockFile = "ghupgrd.lck";
@@ -9,7 +10,9 @@ inline constexpr const char* kRunInProgress =
     "another maintenance run is in progress in this directory";
 
 // Takes the lock, waiting up to about two seconds for a run that is just finishing; otherwise
-// raises a file error with kRunInProgress. The handle stays open for the life of the process.
+// raises a file error with kRunInProgress. A directory where the lock cannot be made is named as
+// read-only. The handle stays open for the life of the process. Called after the door start-up,
+// whose sharing retries it leaves as they were.
 void lockGameDirectory();
 
 }  // namespace gh

@@ -1,5 +1,6 @@
 // The built ghupgrd run as cron runs it: no terminal, in a scratch copy of the sample game.
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -16,6 +17,8 @@
 #include <sstream>
 #include <thread>
 #include <vector>
+
+#include "tests/support/DropFileLines.h"
 
 namespace {
 
@@ -53,13 +56,16 @@ struct Result {
     std::string out, err;
 };
 
-// Runs ghupgrd in `dir` in a session of its own (no controlling terminal), input from /dev/null.
-Result runHeadless(const fs::path& dir, const std::vector<std::string>& args) {
+// Runs ghupgrd in `dir` in a session of its own (no controlling terminal), input from /dev/null;
+// as the user `uid` when one is given (a test run as root playing the BBS's user).
+Result runHeadless(const fs::path& dir, const std::vector<std::string>& args, uid_t uid = 0) {
     fs::path outFile = dir.parent_path() / (dir.filename().string() + ".out");
     fs::path errFile = dir.parent_path() / (dir.filename().string() + ".err");
     pid_t pid = fork();
     if (pid == 0) {
         setsid();
+        if (uid != 0 && (setgroups(0, nullptr) != 0 || setgid(uid) != 0 || setuid(uid) != 0))
+            _exit(125);
         if (chdir(dir.c_str()) != 0) _exit(126);
         int in = open("/dev/null", O_RDONLY);
         int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -387,6 +393,103 @@ TEST_F(HeadlessRun, NoCasesOrMoreThanNineRunWithANote) {
         EXPECT_EQ(fs::exists(dir_ / "case1.mas"), c.makesCaseZero);
         EXPECT_EQ(fs::exists(dir_ / "case0.mas"), c.makesCaseZero);
     }
+}
+
+// The sample GAME.CFG named with its directory, from a directory of the sysop's: the run works
+// in the game directory as if started there, and leaves nothing where it was started.
+TEST_F(HeadlessRun, AConfigurationNamedWithItsDirectoryRunsThere) {
+    const fs::path elsewhere = dir_.string() + "-elsewhere";
+    fs::create_directories(elsewhere);
+    Result r = runHeadless(elsewhere, {(dir_ / "GAME.CFG").string(), "LOCAL2"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(fs::exists(dir_ / "case5.mas"));
+    EXPECT_TRUE(fs::exists(dir_ / "ghupgrd.lck"));
+    EXPECT_EQ(readFile(dir_ / "open.fil"), " 1 \r\n");
+    EXPECT_TRUE(fs::is_empty(elsewhere));
+
+    // A game file that is not there is named with the directory the run looked in.
+    fs::remove(dir_ / "murder1.leg");
+    r = runHeadless(elsewhere, {(dir_ / "GAME.CFG").string(), "LOCAL2"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("File not found: murder1.leg in " + dir_.string()), std::string::npos)
+        << r.err;
+    EXPECT_TRUE(fs::is_empty(elsewhere));
+    fs::remove_all(elsewhere);
+}
+
+// DROPFILE= with a relative path names the drop file from where the host started the door, not
+// from the game directory: a node directory beside the host's start, as hosts hand it over.
+TEST_F(HeadlessRun, ARelativeDropFileMeansTheDirectoryTheHostStartedIn) {
+    const fs::path host = dir_.string() + "-host";
+    fs::create_directories(host / "node1");
+    fs::create_directories(dir_ / "node1");
+    // The caller on no port (COM0:): the door serves the call on the local side.
+    const std::string dropFile = droplines::crlf(droplines::doorSysLines({{1, "COM0:"}}));
+    writeFile(host / "node1" / "DOOR.SYS", dropFile);
+    Result r = runHeadless(host, {(dir_ / "GAME.CFG").string(), "DROPFILE=node1/DOOR.SYS"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(fs::exists(dir_ / "case5.mas"));
+
+    // The game directory's node1/DOOR.SYS is not the one meant.
+    fs::rename(host / "node1" / "DOOR.SYS", dir_ / "node1" / "DOOR.SYS");
+    r = runHeadless(host, {(dir_ / "GAME.CFG").string(), "DROPFILE=node1/DOOR.SYS"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find((host / "node1" / "DOOR.SYS").string()), std::string::npos) << r.err;
+    fs::remove_all(host);
+}
+
+// A start that ends before the configuration is read makes no lock file, there or anywhere.
+TEST_F(HeadlessRun, AStartThatEndsBeforeItsConfigurationMakesNoLock) {
+    const fs::path missing = dir_ / "nowhere" / "GAME.CFG";
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{}, {"NOSUCH.CFG", "LOCAL2"}, {missing.string(), "LOCAL2"}}) {
+        SCOPED_TRACE(args.empty() ? "no argument" : args.front());
+        Result r = runHeadless(dir_, args);
+        EXPECT_NE(r.code, 0);
+        EXPECT_FALSE(fs::exists(dir_ / "ghupgrd.lck"));
+    }
+}
+
+// The lock file another user left (a run as root) does not stop the next run, and a directory
+// where no lock can be made says what it is.
+TEST_F(HeadlessRun, TheLockFileOfAnotherUserAndAReadOnlyDirectory) {
+    writeFile(dir_ / "ghupgrd.lck", "");
+    fs::permissions(dir_ / "ghupgrd.lck",
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    Result r = runHeadless(dir_, {"GAME.CFG", "LOCAL2"});
+    EXPECT_EQ(r.code, 0) << r.err;
+
+    // As the BBS's user, with root's lock file in a directory the BBS's user owns.
+    const uid_t bbsUser = 65534;
+    const bool root = geteuid() == 0;
+    if (root) {
+        for (fs::path up = dir_.parent_path(); up != up.root_path(); up = up.parent_path())
+            if ((fs::status(up).permissions() & fs::perms::others_exec) == fs::perms::none)
+                GTEST_SKIP() << up << " is closed to other users: no run as the BBS's user";
+    }
+    if (root) {
+        for (const auto& e : fs::recursive_directory_iterator(dir_)) {
+            if (e.path().filename() == "ghupgrd.lck") continue;
+            ASSERT_EQ(chown(e.path().c_str(), bbsUser, bbsUser), 0);
+        }
+        ASSERT_EQ(chown(dir_.c_str(), bbsUser, bbsUser), 0);
+        fs::permissions(dir_ / "ghupgrd.lck", fs::perms::owner_write, fs::perm_options::add);
+        r = runHeadless(dir_, {"GAME.CFG", "LOCAL2"}, bbsUser);
+        EXPECT_EQ(r.code, 0) << r.err;
+    }
+
+    fs::remove(dir_ / "ghupgrd.lck");
+    fs::permissions(dir_, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    // Root writes in any directory: the BBS's user stands in for it.
+    r = runHeadless(dir_, {"GAME.CFG", "LOCAL2"}, root ? bbsUser : 0);
+    fs::permissions(dir_, fs::perms::owner_write, fs::perm_options::add);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("The game directory " + dir_.string() +
+                         " is read-only to this user: the run's lock cannot be made: ghupgrd.lck"),
+              std::string::npos)
+        << r.err;
+    EXPECT_FALSE(fs::exists(dir_ / "ghupgrd.lck"));
 }
 
 }  // namespace
