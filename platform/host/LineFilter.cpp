@@ -2,6 +2,8 @@
 
 #include <poll.h>
 
+#include <cstdio>
+
 namespace pc {
 
 FilteredEndpoint::FilteredEndpoint(std::shared_ptr<LineEndpoint> inner,
@@ -17,8 +19,19 @@ bool FilteredEndpoint::attach() {
     toHost_ = filter_->greeting();
     toHostHead_ = 0;
     toDoor_.clear();
+    dropped_ = false;
     drainToHost();
     return true;
+}
+
+void FilteredEndpoint::dropCaller(const char* why) {
+    std::fprintf(stderr, "serial line %s: %s: taken as gone\n", name().c_str(), why);
+    dropped_ = true;
+    inner_->hangUp();
+    // Nothing more is said to a caller who is gone; what was kept for it is let go.
+    std::string().swap(toHost_);
+    toHostHead_ = 0;
+    std::deque<uint8_t>().swap(toDoor_);
 }
 
 void FilteredEndpoint::detach() {
@@ -31,6 +44,12 @@ void FilteredEndpoint::detach() {
         inner_->pump();
     }
     inner_->detach();
+}
+
+ModemInputs FilteredEndpoint::modemInputs() const {
+    ModemInputs in = inner_->modemInputs();
+    if (dropped_) in.dcd = false;
+    return in;
 }
 
 bool FilteredEndpoint::drainToHost() {
@@ -51,12 +70,15 @@ void FilteredEndpoint::pump() {
 bool FilteredEndpoint::receive(uint8_t& byte) {
     while (toDoor_.empty()) {
         uint8_t raw = 0;
-        if (!inner_->receive(raw)) return false;
+        if (dropped_ || !inner_->receive(raw)) return false;
         scratch_.clear();
         const std::size_t before = toHost_.size();
         filter_->fromHost(raw, scratch_, toHost_);
         toDoor_.insert(toDoor_.end(), scratch_.begin(), scratch_.end());
-        if (toHost_.size() != before) drainToHost();
+        if (toHost_.size() != before && !drainToHost() && toHost_.size() - toHostHead_ > kMostOwed)
+            dropCaller("the caller reads none of the answers it asks for");
+        else if (filter_->callerGone())
+            dropCaller("the caller's telnet negotiation does not end");
     }
     byte = toDoor_.front();
     toDoor_.pop_front();
@@ -64,6 +86,7 @@ bool FilteredEndpoint::receive(uint8_t& byte) {
 }
 
 bool FilteredEndpoint::transmit(uint8_t byte) {
+    if (dropped_) return true;  // no carrier: the bytes go nowhere, as on a modem
     if (!drainToHost()) return false;
     filter_->fromDoor(byte, toHost_);
     drainToHost();

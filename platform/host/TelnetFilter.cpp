@@ -6,7 +6,7 @@ namespace {
 
 constexpr uint8_t kIac = 255, kDont = 254, kDo = 253, kWont = 252, kWill = 251, kSb = 250,
                   kSe = 240;
-constexpr uint8_t kBinary = 0, kEcho = 1, kSuppressGoAhead = 3, kWindowSize = 31;
+constexpr uint8_t kBinary = 0, kEcho = 1, kSuppressGoAhead = 3, kTimingMark = 6, kWindowSize = 31;
 // A subnegotiation longer than any a client sends (window size is 9 bytes, terminal type some
 // 40): past this it is taken as a broken one and the bytes count as the caller's again.
 constexpr std::size_t kLongestSub = 1024;
@@ -33,9 +33,11 @@ void say(std::string& toHost, uint8_t verb, uint8_t option) {
 std::string TelnetFilter::greeting() {
     // A host that hands over a fresh connection may not have set character mode: the door offers
     // to echo and to drop go-ahead, and asks the client to drop it too. A client already in these
-    // modes takes them as confirmations.
+    // modes takes them as confirmations. The door acts so from now on; a client's refusal turns
+    // the option off again without a word, as the answer it is.
     std::string toHost;
-    we_[kEcho] = we_[kSuppressGoAhead] = they_[kSuppressGoAhead] = true;
+    for (Side* side : {&we_[kEcho], &we_[kSuppressGoAhead], &they_[kSuppressGoAhead]})
+        side->on = side->asked = true;
     say(toHost, kWill, kEcho);
     say(toHost, kWill, kSuppressGoAhead);
     say(toHost, kDo, kSuppressGoAhead);
@@ -43,27 +45,35 @@ std::string TelnetFilter::greeting() {
 }
 
 void TelnetFilter::negotiate(uint8_t verb, uint8_t option, std::string& toHost) {
-    // A request for the state an option is in already is not answered, so two ends never loop.
-    switch (verb) {
-        case kDo:
-            if (!weMay(option))
-                say(toHost, kWont, option);
-            else if (!we_[option])
-                we_[option] = true, say(toHost, kWill, option);
-            break;
-        case kDont:
-            if (we_[option]) we_[option] = false, say(toHost, kWont, option);
-            break;
-        case kWill:
-            if (!theyMay(option))
-                say(toHost, kDont, option);
-            else if (!they_[option])
-                they_[option] = true, say(toHost, kDo, option);
-            break;
-        case kWont:
-            if (they_[option]) they_[option] = false, say(toHost, kDont, option);
-            break;
+    ++negotiations_;
+    const bool ours = verb == kDo || verb == kDont;
+    const bool wantOn = verb == kDo || verb == kWill;
+    Side& side = ours ? we_[option] : they_[option];
+    const bool allowed = ours ? weMay(option) : theyMay(option);
+    const uint8_t yes = ours ? kWill : kDo, no = ours ? kWont : kDont;
+    if (side.asked) {
+        side.asked = false;
+        side.on = wantOn && allowed;
+        return;
     }
+    if (!wantOn) {
+        // Off is always agreed to; said only when it was on.
+        if (side.on) side.on = false, say(toHost, no, option);
+        return;
+    }
+    if (side.on) return;
+    if (!allowed) {
+        // The client asks whether what it sent before has been dealt with: the answer is what
+        // it waits for, every time.
+        if (side.refused && !(ours && option == kTimingMark)) return;
+        side.refused = true;
+        say(toHost, no, option);
+        return;
+    }
+    if (side.turnsOn >= kMostTurnsOn) return;  // switched on and off too often: left off
+    ++side.turnsOn;
+    side.on = true;
+    say(toHost, yes, option);
 }
 
 void TelnetFilter::fromHost(uint8_t byte, std::string& toDoor, std::string& toHost) {

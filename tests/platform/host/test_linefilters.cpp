@@ -114,6 +114,64 @@ TEST(Telnet, RequestsAreAnsweredOnceAndWhatIsNotSupportedIsRefused) {
     }
 }
 
+// Each case on a fresh call, after the door's own offers: only a change of state is answered,
+// so a client that keeps asking, or asks against each answer, cannot keep the door talking.
+TEST(Telnet, OnlyChangesOfStateAreAnsweredAndOnlyAFewOfThem) {
+    const auto times = [](int n, const std::string& s) {
+        std::string out;
+        for (int i = 0; i < n; ++i) out += s;
+        return out;
+    };
+    const std::string echo = "\x01", status = "\x05", mark = "\x06", ttype = "\x18";
+    struct Case {
+        const char* what;
+        std::string from, answer;
+    };
+    const Case cases[] = {
+        {"the client agrees to the door's offers: nothing more to say",
+         IAC + DO + echo + IAC + WILL + "\x03" + IAC + DO + "\x03" + IAC + DO + echo, ""},
+        {"the client declines the echo offered: taken as its answer", IAC + DONT + echo, ""},
+        {"declined, then asked for after all", IAC + DONT + echo + IAC + DO + echo,
+         IAC + WILL + echo},
+        {"an option refused is refused once", times(5, IAC + DO + status), IAC + WONT + status},
+        {"an option of the client's refused once", times(5, IAC + WILL + ttype),
+         IAC + DONT + ttype},
+        {"the timing mark is answered each time: the client waits for it",
+         times(3, IAC + DO + mark), times(3, IAC + WONT + mark)},
+        {"off already", IAC + DONT + "\x00"s + IAC + WONT + ttype, ""},
+        {"a client that switches the echo off and on without end is followed eight times",
+         times(100, IAC + DONT + echo + IAC + DO + echo),
+         times(8, IAC + WILL + echo + IAC + WONT + echo)},
+        {"and one that asks against each answer the same",
+         times(100, IAC + WILL + "\x00"s + IAC + WONT + "\x00"s),
+         times(8, IAC + DO + "\x00"s + IAC + DONT + "\x00"s)},
+    };
+    for (const Case& c : cases) {
+        pc::TelnetFilter t;
+        t.greeting();
+        const Fed got = feed(t, {c.from});
+        EXPECT_EQ(got.toHost, c.answer) << c.what;
+        EXPECT_EQ(got.toDoor, "") << c.what;
+        EXPECT_FALSE(t.callerGone()) << c.what;
+    }
+}
+
+TEST(Telnet, ACallerThatNeverStopsNegotiatingIsTakenAsGone) {
+    pc::TelnetFilter t;
+    std::string flood;
+    for (std::size_t i = 0; i < pc::TelnetFilter::kMostNegotiations / 2; ++i)
+        flood += IAC + DO + "\x01" + IAC + DONT + "\x01";
+    Fed got = feed(t, {flood});
+    EXPECT_FALSE(t.callerGone()) << "as many as a long call may hold";
+    EXPECT_LE(got.toHost.size(), 2u * 3 * pc::TelnetFilter::kMostTurnsOn);
+    feed(t, {IAC + WILL + "\x00"s});
+    EXPECT_TRUE(t.callerGone());
+    // Other commands are no negotiation: a client's keep-alives do not count.
+    pc::TelnetFilter quiet;
+    for (int i = 0; i < 20000; ++i) feed(quiet, {IAC + "\xF1" + IAC + SB + "\x1F" + IAC + SE});
+    EXPECT_FALSE(quiet.callerGone());
+}
+
 TEST(Telnet, EveryFFhTheDoorSendsIsDoubledAndNothingElseChanges) {
     pc::TelnetFilter t;
     EXPECT_EQ(send(t, "a\xFF\r\n\x1b[0m\xFF\xFE"), "a\xFF\xFF\r\n\x1b[0m\xFF\xFF\xFE");
@@ -182,6 +240,42 @@ TEST(FilteredLine, RepliesAndExpandedBytesReachTheHostInOrderAndAFullHostHoldsTh
     for (; taken < door.size(); ++taken) EXPECT_TRUE(line.transmit(uint8_t(door[taken])));
     EXPECT_EQ(host->takeSent(), "╔xyz");
     line.detach();
+}
+
+// A caller that asks and reads none of the answers: the answers owed are held up to a small cap,
+// then the line drops as a lost carrier and what was held is let go. Up to the cap the call goes
+// on.
+TEST(FilteredLine, ACallerWhoReadsNoneOfItsAnswersIsTakenAsGoneAtTheCap) {
+    const std::string mark = IAC + DO + "\x06";  // each one answered
+    const std::size_t fitting =
+        (pc::FilteredEndpoint::kMostOwed - 9) / 3;  // the greeting waits too
+    for (const std::size_t asked : {fitting, fitting + 1}) {
+        auto host = std::make_shared<pc::MemoryEndpoint>();
+        pc::FilteredEndpoint line(host, std::make_unique<pc::TelnetFilter>());
+        host->setHostRoom(0);
+        ASSERT_TRUE(line.attach());
+        std::string flood;
+        for (std::size_t i = 0; i < asked; ++i) flood += mark;
+        host->feed(flood + "x");
+        testing::internal::CaptureStderr();
+        uint8_t b = 0;
+        const bool got = line.receive(b);
+        const std::string said = testing::internal::GetCapturedStderr();
+        if (asked == fitting) {
+            EXPECT_TRUE(got && b == 'x') << "within the cap: still a call";
+            EXPECT_TRUE(line.modemInputs().dcd);
+            EXPECT_EQ(said, "");
+            continue;
+        }
+        EXPECT_FALSE(got);
+        EXPECT_FALSE(line.modemInputs().dcd);
+        EXPECT_FALSE(host->modemInputs().dcd) << "the host's line is dropped as well";
+        EXPECT_NE(said.find("taken as gone"), std::string::npos) << said;
+        host->unlimitedHostRoom();
+        EXPECT_TRUE(line.transmit('y')) << "no carrier: the byte goes nowhere";
+        line.pump();
+        EXPECT_EQ(host->takeSent(), "") << "nothing held is sent after the drop";
+    }
 }
 
 // The door's word on its line, and the sysop's environment that wins over it.
