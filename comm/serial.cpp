@@ -24,6 +24,7 @@ uint16_t advance(uint16_t index, uint16_t start, uint16_t last) {
 void emptyRings(PortState& st) {
     st.txCount = 0;
     st.rxCount = 0;
+    st.rxHeld = 0;
     st.rxRead = st.rxWrite = st.rxStart;
     st.txRead = st.txWrite = st.txStart;
     st.rxLast = st.rxStart + st.rxSize - 1;
@@ -219,6 +220,7 @@ StatusCode comReceive(int16_t port, int16_t maxCount, std::string& text) {
         st.rxRead = advance(st.rxRead, st.rxStart, st.rxLast);
         --st.rxCount;
     }
+    if (st.rxHeld && n > 0) transmitKick(slot);  // room again: the byte held in RBR comes in
     return kDone;
 }
 

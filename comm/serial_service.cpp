@@ -71,12 +71,20 @@ void servicePass(int slot) {
             lsrNow = ctsFlow ? sendBurst<true>(st, rbrThr, lsr, msr, lsrNow, msrNow)
                              : sendBurst<false>(st, rbrThr, lsr, msr, lsrNow, msrNow);
             if (lsrNow & uart::kLsrDataReady) {
-                const uint8_t byte = pc::inp(rbrThr);
                 if (uint16_t(st.rxCount) < st.rxSize) {
-                    st.rings[st.rxWrite] = byte;  // the byte first, then the count
+                    st.rings[st.rxWrite] = pc::inp(rbrThr);  // the byte first, then the count
                     st.rxWrite = advance(st.rxWrite, st.rxStart, st.rxLast);
                     ++st.rxCount;
-                }  // a full ring drops the byte
+                    if (st.rxHeld) {
+                        st.rxHeld = 0;
+                        pc::outp(st.ierDlm, uart::kIerAll);
+                    }
+                } else if (!st.rxHeld) {
+                    // A full ring leaves the byte in RBR and stops the receive interrupt: a host
+                    // line keeps what follows until there is room, where a wire would overrun.
+                    st.rxHeld = 1;
+                    pc::outp(st.ierDlm, uart::kIerAll & ~uart::kIerReceivedData);
+                }
             }
             if (pc::inp(st.iir) & uart::kIirNonePending) break;
         }

@@ -66,6 +66,9 @@ struct PortState {
     uint8_t parity, dataBits, stopBits;
     uint8_t ctsFlow;
     uint8_t lastLsr, lastMsr;
+    // The receive ring was full: the byte is left in RBR and the receive interrupt is off until
+    // comReceive makes room, so what the caller sends next waits in the line, not dropped.
+    uint8_t rxHeld;
     uint8_t rings[2 * kRingSize];  // receive ring, then transmit ring; indices point into it
     uint16_t rxStart, txStart, rxSize, txSize;
 };

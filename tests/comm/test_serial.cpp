@@ -236,19 +236,35 @@ TEST_F(SerialDriver, ReceiveTakesAtMost1024BytesAtATime) {
     EXPECT_EQ(rxCount(), 0);
 }
 
-TEST_F(SerialDriver, AFullReceiveRingDropsFurtherBytes) {
+// A host line holds what the caller sends while the ring is full: nothing is dropped, and the
+// bytes behind a flood (the keys after thousands of NULs) come in as the door makes room. A byte
+// that arrives on the wire regardless overruns the one held in RBR, as on a real line.
+TEST_F(SerialDriver, AFullReceiveRingHoldsFurtherBytesInTheLine) {
     ASSERT_EQ(lk::comOpen(1, 2400, 0, 1, 8), 0);
     std::string fed;
     for (int i = 0; i < 8192 + 300; ++i) fed += char(i % 251);
     line->feed(fed);
-    deliver(*line);
+    for (int i = 0; i < 20000; ++i) poll();  // long past the ring's filling
     EXPECT_EQ(rxCount(), 8192);
-    std::string got;
-    while (rxCount() > 0) got += receive(1024);
-    EXPECT_EQ(got, fed.substr(0, 8192)) << "the first 8192 kept in order, the rest dropped";
+    EXPECT_EQ(line->pendingInput(), 300u - 1) << "one byte waits in RBR, the rest in the line";
     line->feed("after");
+    std::string got;
+    for (int guard = 0; guard < 100 && got.size() < fed.size() + 5; ++guard) {
+        got += receive(1024);
+        deliver(*line);
+    }
+    EXPECT_EQ(got, fed + "after") << "every byte, in order";
+
+    line->feed(std::string(8192, 'n') + "k");
     deliver(*line);
-    EXPECT_EQ(receive(100), "after");
+    line->feedWire("w");
+    poll();
+    got.clear();
+    for (int guard = 0; guard < 100 && rxCount() > 0; ++guard) {
+        got += receive(1024);
+        poll();
+    }
+    EXPECT_EQ(got, std::string(8192, 'n') + "w") << "the wire's byte overran the held one";
 }
 
 TEST_F(SerialDriver, EveryByteValueIsCarriedBothWays) {
