@@ -7,9 +7,10 @@ namespace pc {
 namespace {
 
 // The codes below 20h a terminal acts on, which pass as they are: NUL (padding), BEL, BS, TAB,
-// LF, FF, CR and ESC (so ANSI sequences, all of whose other bytes are printable ASCII, pass
-// whole). The others (01h a face, 0Eh a note, ...) are the PC's graphics and are shown as such;
-// sent raw, SO and SI would even switch the terminal's character set.
+// LF, CR and ESC (so ANSI sequences, all of whose other bytes are printable ASCII, pass whole).
+// The others (01h a face, 0Eh a note, ...) are the PC's graphics and are shown as such; sent raw,
+// SO and SI would even switch the terminal's character set. FF is the door's clear screen: see
+// fromDoor.
 bool terminalActsOn(uint8_t byte) {
     switch (byte) {
         case 0x00:
@@ -17,7 +18,6 @@ bool terminalActsOn(uint8_t byte) {
         case 0x08:
         case 0x09:
         case 0x0A:
-        case 0x0C:
         case 0x0D:
         case 0x1B:
             return true;
@@ -29,6 +29,13 @@ bool terminalActsOn(uint8_t byte) {
 }  // namespace
 
 void Utf8Filter::fromDoor(uint8_t byte, std::string& toHost) {
+    // A PC terminal program clears the screen on FF; the terminals that show UTF-8 take it as a
+    // line feed and would draw the next screen under what was there. They clear on ANSI's home
+    // and erase-display instead.
+    if (byte == 0x0C) {
+        toHost += "\x1b[H\x1b[2J";
+        return;
+    }
     if (byte < 0x80 && (byte >= 0x20 || terminalActsOn(byte)))
         toHost += char(byte);
     else

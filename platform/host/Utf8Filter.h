@@ -1,6 +1,7 @@
 #pragma once
 // A caller whose terminal shows UTF-8: the door's CP437 bytes go out as the characters they are
-// (the table the local console draws with), and what the caller types arrives as CP437.
+// (the table the local console draws with), the form feed that clears the screen as the ANSI
+// sequences that do so there, and what the caller types arrives as CP437.
 #include <cstdint>
 #include <string>
 

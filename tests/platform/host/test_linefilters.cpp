@@ -188,8 +188,14 @@ TEST(Utf8Caller, CP437GoesOutAsItsCharactersAndControlsPassAsTheyAre) {
     pc::Utf8Filter u;
     EXPECT_EQ(send(u, "\xC9\xCD\xBB \xB0\xDB"), "╔═╗ ░█");
     EXPECT_EQ(send(u, "\x01\x0E\x0F\x10\x1A\x7F"), "☺♫☼►→\x7F") << "the PC's graphics below 20h";
-    const std::string controls = "\r\n\b\a\x0C\t\x1b[1;33;40mHi\x1b[2J\x1b[10;1H";
+    const std::string controls = "\r\n\b\a\t\x1b[1;33;40mHi\x1b[2J\x1b[10;1H";
     EXPECT_EQ(send(u, controls), controls);
+    EXPECT_EQ(send(u,
+                   "a\x0C"
+                   "b"),
+              "a\x1b[H\x1b[2J"
+              "b")
+        << "FF clears the screen as ANSI does";
     for (int b = 0x80; b < 0x100; ++b)
         EXPECT_EQ(send(u, std::string(1, char(b))), pc::cp437::utf8(uint8_t(b)));
 }
