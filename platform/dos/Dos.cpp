@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 
 #include "platform/dos/DosCodes.h"
 #include "platform/dos/DosInternal.h"
@@ -20,24 +19,10 @@ namespace pc {
 
 using namespace pc::dos;
 
-Dos::Dos(Machine& machine) : machine_(machine), sharing_(machine.clock()) {
-    std::error_code ec;
-    std::filesystem::path wd =
-        machine.options().workingDirectory.empty()
-            ? std::filesystem::current_path(ec)
-            : std::filesystem::absolute(machine.options().workingDirectory, ec);
-    workingDirectory_ = wd.lexically_normal().string();
-    while (workingDirectory_.size() > 1 && workingDirectory_.back() == '/')
-        workingDirectory_.pop_back();
-    if (workingDirectory_ == "/") workingDirectory_.clear();  // names join as dir + "/" + name
-    workingDirFd_ = ::open(workingDirectory_.empty() ? "/" : workingDirectory_.c_str(),
-                           O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (char* real =
-            ::realpath(workingDirectory_.empty() ? "/" : workingDirectory_.c_str(), nullptr)) {
-        realWorkingDirectory_ = real;
-        std::free(real);
-    }
-}
+Dos::Dos(Machine& machine)
+    : machine_(machine),
+      names_(machine.options().workingDirectory, justNow_),
+      sharing_(machine.clock()) {}
 
 Dos::~Dos() {
     // As DOS does at the end of a process: the file numbers' buffers reach their files, then every
@@ -55,7 +40,6 @@ Dos::~Dos() {
         });
     programRecords_.reset();
     handles_.clear();
-    if (workingDirFd_ >= 0) ::close(workingDirFd_);
 }
 
 void Dos::installVectors() {
@@ -452,14 +436,6 @@ void joinHostPathInto(std::string& path, std::string_view dir, std::string_view 
     if (dir != "/") path.append(dir);
     path += '/';
     path.append(name);
-}
-
-// The few directories a program uses differ within their last characters.
-size_t Dos::PathHash::operator()(std::string_view path) const {
-    constexpr size_t kTail = 16;
-    return std::hash<std::string_view>{}(
-               path.substr(path.size() > kTail ? path.size() - kTail : 0)) ^
-           path.size();
 }
 
 }  // namespace pc

@@ -48,11 +48,11 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/dos/HandleTable.h"
 #include "platform/dos/JustNow.h"
+#include "platform/dos/NameResolver.h"
 #include "platform/dos/Sharing.h"
 #include "platform/pc/Cpu.h"
 
@@ -77,7 +77,7 @@ class Dos {
     FarPtr dta() const { return dta_; }  // as 2Fh gives it
 
     // The host directory that stands for the current directory of drive C:.
-    const std::string& workingDirectory() const { return workingDirectory_; }
+    const std::string& workingDirectory() const { return names_.workingDirectory(); }
 
     // The transfer area the DOS wrappers marshal through: slots of kTransferSlotSize bytes from
     // kTransferSegment, one per nesting level (a hook on 21h may itself call DOS).
@@ -128,17 +128,8 @@ class Dos {
     // The return code of the last child, as 4Dh gives it (AH type, AL code).
     uint16_t childReturnCode() const { return childReturn_; }
 
-    // Resolves a DOS name to a host path: drive prefix dropped, backslashes as separators, each
-    // part matched exactly first and then in any case. `exists` tells whether the last part was
-    // found; a name that is not there keeps its last part as given. 0 or a DOS error (3, 2).
-    uint16_t resolve(const std::string& dosName, std::string& hostPath, bool& exists) {
-        justNow_.nextCall();  // a call of its own: it trusts nothing an earlier one learnt
-        return resolve(dosName, hostPath, exists, nullptr);
-    }
-
   private:
     struct Search;
-    struct DirIndex;
 
     void int21(Regs& r);
     void int2F(Regs& r);
@@ -185,59 +176,21 @@ class Dos {
     Outcome hostFailure(int hostErrno, bool writing, uint16_t& error);
     bool injected(int& hostErrno);
 
-    // A host path as the *at calls take it (DosInternal.h).
-    AtPath at(const std::string& hostPath) const;
-    // The file a host path finally stands for (60h): links in its last part followed (none when
-    // `noLinkThere`), its directory made canonical. 0 or a DOS error.
-    uint16_t followLinks(const std::string& path, std::string& target,
-                         bool noLinkThere = false) const;
-    // Whether the current index of the path's directory has the name in no spelling.
-    bool indexKnowsNone(const std::string& hostPath);
-    // stat and lstat of a host path through at().
-    int statAt(const std::string& hostPath, struct stat& st, bool followLinks = true) const;
-
+    // 43h, a search's directory and 4B00h's program are looked up as calls of their own: they
+    // take nothing the call before learnt.
+    NameResolver::Resolved resolveAfresh(std::string_view dosName, std::string& hostPath) {
+        justNow_.nextCall();
+        return names_.resolve(dosName, hostPath);
+    }
     // Deletes a file; `linkStat`, when given, is its lstat taken a moment ago.
     uint16_t removeHostFile(const std::string& hostPath, const struct stat* linkStat = nullptr);
     static uint8_t attributesOf(const std::string& hostPath, const struct stat& st);
 
-    // Name resolution and the directory indexes behind it. `found`, when given, receives the
-    // stat of an existing name, `linkFound` its lstat. `likelyNew`: a name about to be made (a
-    // create, a rename's new name), looked up in the directory's index first.
-    // `openedToRead`, when given, receives a descriptor open for reading on the found file when
-    // the name as given lay in the working directory and was a file there (its stat in
-    // `found` and `linkFound` is the descriptor's), else -1.
-    uint16_t resolve(std::string_view dosName, std::string& hostPath, bool& exists,
-                     struct stat* found, bool likelyNew = false, struct stat* linkFound = nullptr,
-                     int* openedToRead = nullptr);
-    DirIndex& indexFor(const std::string& dir, bool forceRebuild = false);
-    // The index kept for a directory, or null. The last one found is found again without
-    // hashing its path (nearly every lookup is of the working directory).
-    struct KeptIndex {
-        const std::string* dir = nullptr;  // the map's key
-        DirIndex* index = nullptr;
-    };
-    KeptIndex keptIndex(std::string_view dir);
-    void dropKeptIndexes();
-    // Whether an index still tells the directory as it is (stats the directory unless this very
-    // call already did).
-    bool indexCurrent(DirIndex& index, const std::string& dir);
-    const std::string* findInDirectory(const std::string& dir, const std::string& name);
-    // A change this process makes to a directory keeps its index current: taken before the
-    // change, applied after it.
-    // `dir` points into the host path changed, which outlives the change.
-    struct DirChange {
-        std::string_view dir;
-        std::string name;
-        bool fresh = false;  // the index knew the directory as it was just before the change
-    };
-    DirChange beforeChange(const std::string& hostPath);
-    void afterChange(const DirChange& change, bool added);
     // The entries a DOS pattern (wildcards in its last part) matches: files and the kinds
     // `attributes` asks for.
     uint16_t matchPattern(const std::string& pattern, uint8_t attributes,
                           std::vector<FoundEntry>& found);
     uint16_t startSearch(const std::string& pattern, uint8_t attributes, Search& s);
-    bool pathIsWorkingDirectory(std::string_view dir) const;
 
     // Memory helpers.
     std::string readAsciiz(uint16_t seg, uint16_t off, size_t limit = 255, bool* tooLong = nullptr);
@@ -250,12 +203,8 @@ class Dos {
     void copyToMemory(uint16_t seg, uint16_t off, const void* src, size_t n);
 
     Machine& machine_;
-    std::string workingDirectory_;
-    int workingDirFd_ = -1;             // O_PATH descriptor of the working directory, -1 when none
-    std::string realWorkingDirectory_;  // its canonical name (links resolved), empty if unknown
-    // Bit 0 for the working directory, bit 1 for its canonical name: one that holds no
-    // character a DOS name may not (-1 until resolve() first looks).
-    int8_t wholeNameDirs_ = -1;
+    JustNow justNow_;  // what the call just before learnt (JustNow.h)
+    NameResolver names_;
     FarPtr int21_, int20_, int2F_, int24_;
     FarPtr dta_{kTransferSegment, kDtaOffset};
     int transferDepth_ = 0;
@@ -263,19 +212,8 @@ class Dos {
     Sharing sharing_;
     std::map<uint32_t, std::unique_ptr<Search>> searches_;
     uint32_t nextSearchId_ = 1;
-    // Looked up by a directory's part of a host path, without a copy of it.
-    struct PathHash {
-        using is_transparent = void;
-        size_t operator()(std::string_view path) const;
-    };
-    std::unordered_map<std::string, std::unique_ptr<DirIndex>, PathHash, std::equal_to<>>
-        dirIndexes_;
-    // keptIndex()'s last answer: the map's key and its index (null when none or dropped).
-    const std::string* lastIndexDir_ = nullptr;
-    DirIndex* lastIndex_ = nullptr;
     std::vector<uint8_t> ioBuffer_;              // the host side of a read or write
     std::string trueNamePath_, trueNameTarget_;  // 60h's, kept for their room
-    JustNow justNow_;                            // what the call just before learnt (JustNow.h)
     std::unique_ptr<ProgramRecords> programRecords_;
     bool shareInstalled_ = true;
     int injectedErrno_ = 0, injectedTimes_ = 0;

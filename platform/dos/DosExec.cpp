@@ -87,9 +87,9 @@ void Dos::exec(Regs& r) {
         }
     } else {
         std::string path;
-        bool exists = false;
-        if (uint16_t err = resolve(program, path, exists)) return lastError_ = err, r.fail(err);
-        if (!exists || access(path.c_str(), X_OK) != 0)
+        const NameResolver::Resolved found = resolveAfresh(program, path);
+        if (found.error) return lastError_ = found.error, r.fail(found.error);
+        if (!found.exists || access(path.c_str(), X_OK) != 0)
             return lastError_ = kFileNotFound, r.fail(kFileNotFound);
         argv.push_back(path);
         for (std::string& w : words(tail)) argv.push_back(std::move(w));
@@ -120,7 +120,7 @@ void Dos::exec(Regs& r) {
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
         childStreams(terminal);
-        chdir(workingDirectory_.empty() ? "/" : workingDirectory_.c_str());
+        chdir(names_.workingDirectory().empty() ? "/" : names_.workingDirectory().c_str());
         execv(args[0], args.data());
         _exit(127);
     }

@@ -1,5 +1,5 @@
 // The handle services: create, open (its sharing locks taken as Sharing.h keeps them), close,
-// read, write, seek, delete, rename, attributes and the file's date and time.
+// read, write, seek, delete, rename, attributes, the file's date and time, and TRUENAME.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,7 +35,7 @@ bool Dos::anyoneHasOpen(const std::string& hostPath, const struct stat* linkStat
         if (!sharing_.presence().othersMayBeIn(dir)) return handles_.ownHandleOn(*linkStat);
     }
     // Its locks tell, this process's other handles' among them.
-    return sharing_.lockedByAnyone(at(hostPath));
+    return sharing_.lockedByAnyone(names_.at(hostPath));
 }
 
 void Dos::announceOpen(const std::string& hostPath, bool mayBeLink) {
@@ -43,10 +43,10 @@ void Dos::announceOpen(const std::string& hostPath, bool mayBeLink) {
     splitHostPath(hostPath, dir, name);
     sharing_.presence().announce(dir);
     struct stat st {};
-    if (!mayBeLink || statAt(hostPath, st, false) != 0 || !S_ISLNK(st.st_mode)) return;
+    if (!mayBeLink || names_.statAt(hostPath, st, false) != 0 || !S_ISLNK(st.st_mode)) return;
     // Opened through a link: the name the file keeps lies in the directory of its target.
     std::string target;
-    if (followLinks(hostPath, target) != 0) return;
+    if (names_.followLinks(hostPath, target) != 0) return;
     splitHostPath(std::string_view(target), dir, name);
     sharing_.presence().announce(dir);
 }
@@ -67,15 +67,15 @@ uint16_t Dos::openPath(const std::string& dosName, uint8_t mode, int action, uin
     // Resolved into the handle's own record.
     std::unique_ptr<OpenFile> file = handles_.newRecord();
     std::string& path = file->hostPath;
-    bool exists = false;
-    struct stat st {};
-    const bool likelyNew = (action & 0xF0) != 0 && (action & 0x0F) != 1;  // create or replace
+    NameResolver::Lookup lookup;
+    lookup.likelyNew = (action & 0xF0) != 0 && (action & 0x0F) != 1;  // create or replace
     // A file only read is opened as it is resolved: its stat is the descriptor's.
-    int readFd = -1;
-    const bool onlyReads = action == 0x01 && !canWrite;
-    if (uint16_t err =
-            resolve(dosName, path, exists, &st, likelyNew, nullptr, onlyReads ? &readFd : nullptr))
-        return err;
+    lookup.openToRead = action == 0x01 && !canWrite;
+    const NameResolver::Resolved resolved = names_.resolve(dosName, path, lookup);
+    if (resolved.error) return resolved.error;
+    bool exists = resolved.exists;
+    struct stat st = resolved.st;
+    int readFd = resolved.readFd;
     bool statCurrent = exists;  // st is the resolved file's, taken a moment ago
 
     file->canRead = canRead;
@@ -88,7 +88,7 @@ uint16_t Dos::openPath(const std::string& dosName, uint8_t mode, int action, uin
             // as if the host call had failed
             if (readFd >= 0) ::close(std::exchange(readFd, -1));
         } else if (exists) {
-            if (!statCurrent && statAt(path, st) != 0) {
+            if (!statCurrent && names_.statAt(path, st) != 0) {
                 if (errno == ENOENT) {
                     exists = false;  // gone since it was resolved
                     continue;
@@ -110,9 +110,9 @@ uint16_t Dos::openPath(const std::string& dosName, uint8_t mode, int action, uin
                 noLink = readFd >= 0;  // opened as it was resolved, never through a link
                 int fd = readFd >= 0
                              ? std::exchange(readFd, -1)
-                             : openHost(at(path), (writes ? O_RDWR : O_RDONLY) | O_NONBLOCK);
+                             : openHost(names_.at(path), (writes ? O_RDWR : O_RDONLY) | O_NONBLOCK);
                 if (fd < 0 && errno == EACCES && writes)
-                    fd = openHost(at(path), O_WRONLY | O_NONBLOCK);
+                    fd = openHost(names_.at(path), O_WRONLY | O_NONBLOCK);
                 if (fd >= 0) {
                     file->fd = fd;
                     file->regular = S_ISREG(st.st_mode);
@@ -129,10 +129,10 @@ uint16_t Dos::openPath(const std::string& dosName, uint8_t mode, int action, uin
         } else {
             if ((action & 0xF0) == 0) return kFileNotFound;
             mode_t perm = (attributes & kAttrReadOnly) ? 0444 : 0666;
-            DirChange change = beforeChange(path);
-            int fd = openHost(at(path), O_RDWR | O_CREAT | O_EXCL, perm);
+            NameResolver::DirChange change = names_.beforeChange(path);
+            int fd = openHost(names_.at(path), O_RDWR | O_CREAT | O_EXCL, perm);
             if (fd >= 0) {
-                afterChange(change, true);
+                names_.afterChange(change, true);
                 file->fd = fd;
                 file->regular = true;
                 writable = created = noLink = true;  // O_EXCL never makes a file through a link
@@ -426,12 +426,12 @@ void Dos::deleteFile(Regs& r) {
         }
     } else {
         std::string path;
-        bool exists = false;
-        struct stat linkStat {};
-        if (uint16_t err = resolve(name, path, exists, nullptr, false, &linkStat))
-            return lastError_ = err, r.fail(err);
-        if (!exists) return lastError_ = kFileNotFound, r.fail(kFileNotFound);
-        firstError = removeHostFile(path, &linkStat);
+        NameResolver::Lookup lookup;
+        lookup.linkStat = true;
+        const NameResolver::Resolved found = names_.resolve(name, path, lookup);
+        if (found.error) return lastError_ = found.error, r.fail(found.error);
+        if (!found.exists) return lastError_ = kFileNotFound, r.fail(kFileNotFound);
+        firstError = removeHostFile(path, &found.linkSt);
     }
     if (firstError) return lastError_ = firstError, r.fail(firstError);
     r.succeed();
@@ -441,24 +441,24 @@ uint16_t Dos::removeHostFile(const std::string& path, const struct stat* linkSta
     struct stat st {};
     if (linkStat)
         st = *linkStat;
-    else if (statAt(path, st, false) != 0)
+    else if (names_.statAt(path, st, false) != 0)
         return kFileNotFound;
     const bool readOnly = !(st.st_mode & S_IWUSR) && !S_ISLNK(st.st_mode);
     const bool tested = !S_ISDIR(st.st_mode) && !readOnly && !justNow_.closedAloneJustNow(path);
     const bool openElsewhere = tested && anyoneHasOpen(path, &st);
     if (S_ISDIR(st.st_mode) || readOnly) return kAccessDenied;
     if (openElsewhere) return kSharingViolation;
-    DirChange change = beforeChange(path);
+    NameResolver::DirChange change = names_.beforeChange(path);
     for (int attempt = 0;; ++attempt) {
         int hostErrno = 0;
-        const AtPath p = at(path);
+        const AtPath p = names_.at(path);
         if (!injected(hostErrno) && ::unlinkat(p.dirFd, p.name, 0) == 0) break;
         if (!hostErrno) hostErrno = errno;
         uint16_t error = 0;
         if (hostFailure(hostErrno, true, error) == Outcome::Retry && attempt < 64) continue;
         return error;
     }
-    afterChange(change, false);
+    names_.afterChange(change, false);
     return 0;
 }
 
@@ -476,15 +476,21 @@ void Dos::renameFile(Regs& r) {
         // have gone meanwhile, the rename says so as the look would have (error 2).
         from = closed;
         fromExists = true;
-    } else if (uint16_t err = resolve(fromName, from, fromExists, nullptr)) {
-        return lastError_ = err, r.fail(err);
+    } else {
+        const NameResolver::Resolved found = names_.resolve(fromName, from);
+        if (found.error) return lastError_ = found.error, r.fail(found.error);
+        fromExists = found.exists;
     }
     if (!fromExists) return lastError_ = kFileNotFound, r.fail(kFileNotFound);
-    if (uint16_t err = resolve(toName, to, toExists, nullptr, true))
-        return lastError_ = err, r.fail(err);
+    NameResolver::Lookup newName;
+    newName.likelyNew = true;
+    const NameResolver::Resolved target = names_.resolve(toName, to, newName);
+    if (target.error) return lastError_ = target.error, r.fail(target.error);
+    toExists = target.exists;
     struct stat fromSt {
     }, toSt{};
-    if (toExists && statAt(from, fromSt, false) == 0 && statAt(to, toSt, false) == 0) {
+    if (toExists && names_.statAt(from, fromSt, false) == 0 &&
+        names_.statAt(to, toSt, false) == 0) {
         if (toSt.st_dev == fromSt.st_dev && toSt.st_ino == fromSt.st_ino) {
             // The same file under another case: it takes the name as given.
             std::string dir, ignored;
@@ -510,28 +516,29 @@ void Dos::renameFile(Regs& r) {
     }
     if (!justNow_.closedAloneJustNow(from) && anyoneHasOpen(from, toExists ? &fromSt : nullptr))
         return lastError_ = kSharingViolation, r.fail(kSharingViolation);
-    DirChange fromChange = beforeChange(from), toChange = beforeChange(to);
+    NameResolver::DirChange fromChange = names_.beforeChange(from),
+                            toChange = names_.beforeChange(to);
     for (int attempt = 0;; ++attempt) {
         int hostErrno = 0;
-        const AtPath f = at(from), t = at(to);
+        const AtPath f = names_.at(from), t = names_.at(to);
         if (!injected(hostErrno) && ::renameat(f.dirFd, f.name, t.dirFd, t.name) == 0) break;
         if (!hostErrno) hostErrno = errno;
         uint16_t error = 0;
         if (hostFailure(hostErrno, true, error) == Outcome::Retry && attempt < 64) continue;
         return lastError_ = error, r.fail(error);
     }
-    afterChange(fromChange, false);
-    afterChange(toChange, true);
+    names_.afterChange(fromChange, false);
+    names_.afterChange(toChange, true);
     r.succeed();
 }
 
 void Dos::fileAttributes(Regs& r) {
     std::string path;
-    bool exists = false;
-    if (uint16_t err = resolve(readAsciiz(r.ds, r.dx), path, exists))
-        return lastError_ = err, r.fail(err);
+    const NameResolver::Resolved found = resolveAfresh(readAsciiz(r.ds, r.dx), path);
+    if (found.error) return lastError_ = found.error, r.fail(found.error);
     struct stat st {};
-    if (!exists || statAt(path, st) != 0) return lastError_ = kFileNotFound, r.fail(kFileNotFound);
+    if (!found.exists || names_.statAt(path, st) != 0)
+        return lastError_ = kFileNotFound, r.fail(kFileNotFound);
     if (r.al() == 0) {
         r.cx = attributesOf(path, st);
         return r.succeed();
@@ -540,7 +547,7 @@ void Dos::fileAttributes(Regs& r) {
     if (S_ISDIR(st.st_mode)) return r.fail(kAccessDenied);
     mode_t mode = st.st_mode & 07777;
     mode = (r.cx & kAttrReadOnly) ? (mode & ~mode_t(0222)) : (mode | S_IWUSR);
-    const AtPath p = at(path);
+    const AtPath p = names_.at(path);
     if (::fchmodat(p.dirFd, p.name, mode, 0) != 0) {
         uint16_t error = 0;
         hostFailure(errno, true, error);
@@ -593,6 +600,25 @@ void Dos::fileTime(Regs& r) {
     f->stamp = stamp;
     f->date = r.dx;
     f->time = r.cx;
+    r.succeed();
+}
+
+// 60h: DS:SI the name, ES:DI a buffer of 256 bytes for the canonical name.
+void Dos::trueName(Regs& r) {
+    // The host path and the canonical name in strings kept from call to call: nothing this
+    // call does runs another DOS call meanwhile.
+    std::string& path = trueNamePath_;
+    std::string& target = trueNameTarget_;
+    std::string wrapped;
+    // Mostly asked for a file about to be replaced or made: the index answers first.
+    NameResolver::Lookup lookup;
+    lookup.likelyNew = true;
+    const NameResolver::Resolved found = names_.resolve(nameAt(r.ds, r.si, wrapped), path, lookup);
+    uint16_t err = found.error;
+    if (!err) err = names_.followLinks(path, target, !found.exists && names_.indexKnowsNone(path));
+    if (!err && target.size() > 255) err = kPathNotFound;
+    if (err) return lastError_ = err, r.fail(err);
+    writeAsciiz(r.es, r.di, target);
     r.succeed();
 }
 

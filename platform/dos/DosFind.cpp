@@ -78,10 +78,6 @@ bool wanted(uint8_t entry, uint8_t searched) {
 
 }  // namespace
 
-bool Dos::pathIsWorkingDirectory(std::string_view dir) const {
-    return workingDirectory_.empty() ? dir == "/" : dir == workingDirectory_;
-}
-
 uint16_t Dos::startSearch(const std::string& pattern, uint8_t attributes, Search& s) {
     std::string p = pattern;
     for (char& c : p)
@@ -96,32 +92,33 @@ uint16_t Dos::startSearch(const std::string& pattern, uint8_t attributes, Search
         if (c < 0x20 || c == '/' || c == '"' || c == '<' || c == '>' || c == '|' || c == ':')
             return kPathNotFound;
 
-    std::string dir = workingDirectory_.empty() ? "/" : workingDirectory_;
+    std::string dir = names_.workingDirectory().empty() ? "/" : names_.workingDirectory();
     if (!dirPart.empty()) {
-        bool exists = false;
         if (dirPart == "/") {
             dir.assign(1, '/');
         } else {
-            if (uint16_t err = resolve(dirPart, dir, exists)) return err;
+            const NameResolver::Resolved found = resolveAfresh(dirPart, dir);
+            if (found.error) return found.error;
             struct stat st {};
-            if (!exists || statAt(dir, st) != 0 || !S_ISDIR(st.st_mode)) return kPathNotFound;
+            if (!found.exists || names_.statAt(dir, st) != 0 || !S_ISDIR(st.st_mode))
+                return kPathNotFound;
         }
     }
     s.dir = dir;
     const std::string anEntry = joinHostPath(dir, "-");
-    const AtPath entryAt = at(anEntry);
+    const AtPath entryAt = names_.at(anEntry);
     s.dirFd = entryAt.dirFd;
     s.prefix.assign(entryAt.name, std::strlen(entryAt.name) - 1);
     s.attributes = attributes;
     s.names.clear();
-    s.label = (attributes & kAttrVolume) && !volumeLabel_.empty() && pathIsWorkingDirectory(dir) &&
-              wildcardMatch(last, volumeLabel_);
+    s.label = (attributes & kAttrVolume) && !volumeLabel_.empty() &&
+              names_.isWorkingDirectory(dir) && wildcardMatch(last, volumeLabel_);
     if (attributes == kAttrVolume) return 0;  // the label alone
 
     auto index = [&]() -> DirIndex& {
-        DirIndex* i = &indexFor(dir);
+        DirIndex* i = &names_.indexFor(dir);
         if (i->racy) {
-            i = &indexFor(dir, true);
+            i = &names_.indexFor(dir, true);
             i->racy = false;
         }
         return *i;
@@ -133,7 +130,7 @@ uint16_t Dos::startSearch(const std::string& pattern, uint8_t attributes, Search
             while (last.back() == '.') last.pop_back();
         // One name: exact first, then in any case.
         struct stat st {};
-        if (statAt(joinHostPath(dir, last), st) == 0)
+        if (names_.statAt(joinHostPath(dir, last), st) == 0)
             s.names.push_back(last);
         else if (const std::string* hit = index().find(lowerAscii(last)))
             s.names.push_back(*hit);
@@ -152,10 +149,10 @@ uint16_t Dos::matchPattern(const std::string& pattern, uint8_t attributes,
     if (uint16_t err = startSearch(pattern, attributes, s)) return err;
     for (const std::string& name : s.names) {
         FoundEntry entry{joinHostPath(s.dir, name), {}};
-        if (statAt(entry.path, entry.linkStat, false) != 0) continue;
+        if (names_.statAt(entry.path, entry.linkStat, false) != 0) continue;
         // A link counts as what it names (and not at all when that is gone).
         struct stat st = entry.linkStat;
-        if (S_ISLNK(st.st_mode) && statAt(entry.path, st) != 0) continue;
+        if (S_ISLNK(st.st_mode) && names_.statAt(entry.path, st) != 0) continue;
         if (wanted(attributesOf(entry.path, st), attributes)) found.push_back(std::move(entry));
     }
     return 0;

@@ -1,8 +1,6 @@
-// DOS names to host paths. Game files copied from a DOS machine are upper case and the door asks
-// for them in any case, so each part of a name is matched exactly first and then in any case,
-// through an index of the directory's names by lower case. The index is rebuilt when the
-// directory's modification time moves (another process changed it) and kept current by this
-// process's own changes, so a directory of 100,000 files costs one stat per lookup.
+// The name resolver and its directory indexes (NameResolver.h).
+#include "platform/dos/NameResolver.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -16,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 
 #include "platform/dos/DosCodes.h"
 #include "platform/dos/DosInternal.h"
@@ -49,7 +48,38 @@ constexpr auto kCharKinds = [] {
 
 }  // namespace
 
-AtPath Dos::at(const std::string& path) const {
+NameResolver::NameResolver(const std::string& workingDirectory, JustNow& justNow)
+    : justNow_(justNow) {
+    std::error_code ec;
+    std::filesystem::path wd = workingDirectory.empty()
+                                   ? std::filesystem::current_path(ec)
+                                   : std::filesystem::absolute(workingDirectory, ec);
+    workingDirectory_ = wd.lexically_normal().string();
+    while (workingDirectory_.size() > 1 && workingDirectory_.back() == '/')
+        workingDirectory_.pop_back();
+    if (workingDirectory_ == "/") workingDirectory_.clear();  // names join as dir + "/" + name
+    workingDirFd_ = ::open(workingDirectory_.empty() ? "/" : workingDirectory_.c_str(),
+                           O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (char* real =
+            ::realpath(workingDirectory_.empty() ? "/" : workingDirectory_.c_str(), nullptr)) {
+        realWorkingDirectory_ = real;
+        std::free(real);
+    }
+}
+
+NameResolver::~NameResolver() {
+    if (workingDirFd_ >= 0) ::close(workingDirFd_);
+}
+
+// The few directories a program uses differ within their last characters.
+size_t NameResolver::PathHash::operator()(std::string_view path) const {
+    constexpr size_t kTail = 16;
+    return std::hash<std::string_view>{}(
+               path.substr(path.size() > kTail ? path.size() - kTail : 0)) ^
+           path.size();
+}
+
+AtPath NameResolver::at(const std::string& path) const {
     const std::string& wd = workingDirectory_;  // empty for the root
     if (workingDirFd_ < 0 || path.size() <= wd.size() + 1 || path.compare(0, wd.size(), wd) != 0 ||
         path[wd.size()] != '/')
@@ -57,8 +87,8 @@ AtPath Dos::at(const std::string& path) const {
     return {workingDirFd_, path.c_str() + wd.size() + 1};
 }
 
-int Dos::statAt(const std::string& path, struct stat& st, bool followLinks) const {
-    if (workingDirFd_ >= 0 && pathIsWorkingDirectory(path)) return ::fstat(workingDirFd_, &st);
+int NameResolver::statAt(const std::string& path, struct stat& st, bool followLinks) const {
+    if (workingDirFd_ >= 0 && isWorkingDirectory(path)) return ::fstat(workingDirFd_, &st);
     const AtPath p = at(path);
     return ::fstatat(p.dirFd, p.name, &st, followLinks ? 0 : AT_SYMLINK_NOFOLLOW);
 }
@@ -66,7 +96,7 @@ int Dos::statAt(const std::string& path, struct stat& st, bool followLinks) cons
 // The directory's time may have moved through this process's own changes (already in the
 // index) as far as the clock read after the latest of them; a later time is another process's
 // change.
-bool Dos::DirIndex::agrees(const struct stat& st) {
+bool DirIndex::agrees(const struct stat& st) {
     if (st.st_ino != ino || st.st_dev != dev) return false;
     if (!sameTime(mtime, st.st_mtim)) {
         if (!ownChanges || before(st.st_mtim, mtime) || before(ownChangesUntil, st.st_mtim))
@@ -77,7 +107,7 @@ bool Dos::DirIndex::agrees(const struct stat& st) {
     return true;
 }
 
-bool Dos::indexCurrent(DirIndex& index, const std::string& dir) {
+bool NameResolver::indexCurrent(DirIndex& index, const std::string& dir) {
     if (justNow_.thisCall(index.checked)) return true;
     // Compared in the call just before, a moment ago, and not changed by this process since
     // (a change of ours forgets the comparison): 60h names a file to be made, the 5Bh after it
@@ -89,7 +119,7 @@ bool Dos::indexCurrent(DirIndex& index, const std::string& dir) {
     return true;
 }
 
-Dos::KeptIndex Dos::keptIndex(std::string_view dir) {
+NameResolver::KeptIndex NameResolver::keptIndex(std::string_view dir) {
     if (lastIndex_ && *lastIndexDir_ == dir) return {lastIndexDir_, lastIndex_};
     auto it = dirIndexes_.find(dir);
     if (it == dirIndexes_.end()) return {};
@@ -98,13 +128,13 @@ Dos::KeptIndex Dos::keptIndex(std::string_view dir) {
     return {lastIndexDir_, lastIndex_};
 }
 
-void Dos::dropKeptIndexes() {
+void NameResolver::dropKeptIndexes() {
     dirIndexes_.clear();
     lastIndexDir_ = nullptr;
     lastIndex_ = nullptr;
 }
 
-Dos::DirIndex& Dos::indexFor(const std::string& dir, bool forceRebuild) {
+DirIndex& NameResolver::indexFor(const std::string& dir, bool forceRebuild) {
     DirIndex* kept = keptIndex(dir).index;
     if (kept && !forceRebuild && justNow_.thisCall(kept->checked)) return *kept;
     struct stat st {};
@@ -143,7 +173,7 @@ Dos::DirIndex& Dos::indexFor(const std::string& dir, bool forceRebuild) {
     return index;
 }
 
-const std::string* Dos::findInDirectory(const std::string& dir, const std::string& name) {
+const std::string* NameResolver::findInDirectory(const std::string& dir, const std::string& name) {
     const LowerName key(name);
     DirIndex* index = &indexFor(dir);
     const std::string* hit = index->find(key.view());
@@ -155,7 +185,7 @@ const std::string* Dos::findInDirectory(const std::string& dir, const std::strin
     return hit;
 }
 
-Dos::DirChange Dos::beforeChange(const std::string& hostPath) {
+NameResolver::DirChange NameResolver::beforeChange(const std::string& hostPath) {
     DirChange change;
     std::string_view name;
     splitHostPath(hostPath, change.dir, name);
@@ -165,7 +195,7 @@ Dos::DirChange Dos::beforeChange(const std::string& hostPath) {
     return change;
 }
 
-void Dos::afterChange(const DirChange& change, bool added) {
+void NameResolver::afterChange(const DirChange& change, bool added) {
     justNow_.forgetKnewNone();  // what indexKnowsNone() found may be changed now
     DirIndex* kept = keptIndex(change.dir).index;
     if (!kept) return;
@@ -188,21 +218,30 @@ void Dos::afterChange(const DirChange& change, bool added) {
     JustNow::forget(index.checked);
 }
 
-uint16_t Dos::resolve(std::string_view dosName, std::string& hostPath, bool& exists,
-                      struct stat* found, bool likelyNew, struct stat* linkFound,
-                      int* openedToRead) {
-    exists = false;
-    if (openedToRead) *openedToRead = -1;
+NameResolver::Given NameResolver::given(std::string_view dosName) {
     // Worked on as a view of the name given; only what is left of it is copied.
+    Given g;
     const size_t first = dosName.find_first_not_of(' ');
-    if (first == std::string_view::npos) return kFileNotFound;
-    std::string_view given = dosName.substr(first, dosName.find_last_not_of(' ') - first + 1);
-    if (given.size() >= 2 && given[1] == ':' &&
-        ((given[0] >= 'A' && given[0] <= 'Z') || (given[0] >= 'a' && given[0] <= 'z')))
-        given.remove_prefix(2);
-    // One look at each character: where the last part begins, and whether any is one no DOS
-    // name holds. A name that begins with the working directory's host name as it is spelt
-    // (60h's answer, say) is looked at past it: that part holds no such character.
+    if (first == std::string_view::npos) return g.error = kFileNotFound, g;
+    std::string_view name = dosName.substr(first, dosName.find_last_not_of(' ') - first + 1);
+    if (name.size() >= 2 && name[1] == ':' &&
+        ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z')))
+        name.remove_prefix(2);
+    bool invalid = false;
+    g.lastPart = lastPartOf(name, invalid);
+    // "FOO." is FOO: a name with an empty extension.
+    if (name.find_first_not_of('.', g.lastPart) != std::string_view::npos)
+        while (!name.empty() && name.back() == '.') name.remove_suffix(1);
+    g.name = name;
+    if (name.empty()) return g.error = kFileNotFound, g;
+    if (invalid) return g.error = kPathNotFound, g;
+    return g;
+}
+
+// One look at each character: where the last part begins, and whether any is one no DOS name
+// holds. A name that begins with the working directory's host name as it is spelt (60h's
+// answer, say) is looked at past it: that part holds no such character.
+size_t NameResolver::lastPartOf(std::string_view name, bool& invalid) {
     if (wholeNameDirs_ < 0) {
         wholeNameDirs_ = 0;
         for (int k = 0; k < 2; ++k) {
@@ -216,38 +255,42 @@ uint16_t Dos::resolve(std::string_view dosName, std::string& hostPath, bool& exi
     size_t lastPart = 0;
     for (int k = 0; k < 2 && lastPart == 0; ++k) {
         const std::string& wd = k == 0 ? workingDirectory_ : realWorkingDirectory_;
-        if ((wholeNameDirs_ >> k & 1) && given.size() > wd.size() + 1 && given[wd.size()] == '/' &&
-            given.compare(0, wd.size(), wd) == 0)
+        if ((wholeNameDirs_ >> k & 1) && name.size() > wd.size() + 1 && name[wd.size()] == '/' &&
+            name.compare(0, wd.size(), wd) == 0)
             lastPart = wd.size() + 1;
     }
-    bool invalid = false;
-    for (size_t i = lastPart; i < given.size(); ++i)
-        if (const uint8_t kind = kCharKinds[static_cast<unsigned char>(given[i])]) {
+    for (size_t i = lastPart; i < name.size(); ++i)
+        if (const uint8_t kind = kCharKinds[static_cast<unsigned char>(name[i])]) {
             if (kind == kSeparator)
                 lastPart = i + 1;
             else
                 invalid = true;
         }
-    // "FOO." is FOO: a name with an empty extension.
-    if (given.find_first_not_of('.', lastPart) != std::string_view::npos)
-        while (!given.empty() && given.back() == '.') given.remove_suffix(1);
-    if (given.empty()) return kFileNotFound;
-    if (invalid) return kPathNotFound;
+    return lastPart;
+}
 
-    bool absolute = kCharKinds[static_cast<unsigned char>(given[0])] == kSeparator;
-    // A name in the working directory given whole (a canonical name from 60h, say) is looked up
-    // as the name in it, not part by part from the root.
-    if (absolute)
-        for (const std::string* wd : {&workingDirectory_, &realWorkingDirectory_})
-            if (!wd->empty() && given.size() > wd->size() + 1 && lastPart == wd->size() + 1 &&
-                (given.compare(0, wd->size(), *wd) == 0 ||
-                 std::equal(wd->begin(), wd->end(), given.begin(),
-                            [](char w, char g) { return w == (g == '\\' ? '/' : g); }))) {
-                given.remove_prefix(wd->size() + 1);
-                absolute = false;
-                break;
-            }
-    std::string name(given);
+// A name in the working directory given whole (a canonical name from 60h, say) is looked up as
+// the name in it, not part by part from the root. Whether the name is absolute after that.
+bool NameResolver::dropWorkingDirectory(std::string_view& name, size_t lastPart) const {
+    if (kCharKinds[static_cast<unsigned char>(name[0])] != kSeparator) return false;
+    for (const std::string* wd : {&workingDirectory_, &realWorkingDirectory_})
+        if (!wd->empty() && name.size() > wd->size() + 1 && lastPart == wd->size() + 1 &&
+            (name.compare(0, wd->size(), *wd) == 0 ||
+             std::equal(wd->begin(), wd->end(), name.begin(),
+                        [](char w, char g) { return w == (g == '\\' ? '/' : g); }))) {
+            name.remove_prefix(wd->size() + 1);
+            return false;
+        }
+    return true;
+}
+
+NameResolver::Resolved NameResolver::resolve(std::string_view dosName, std::string& hostPath,
+                                             Lookup lookup) {
+    Resolved r;
+    Given g = given(dosName);
+    if (g.error) return r.error = g.error, r;
+    const bool absolute = dropWorkingDirectory(g.name, g.lastPart);
+    std::string name(g.name);
     std::replace(name.begin(), name.end(), '\\', '/');
     static const std::string kRoot("/");
     const std::string& root = absolute ? kRoot : workingDirectory_;
@@ -260,42 +303,54 @@ uint16_t Dos::resolve(std::string_view dosName, std::string& hostPath, bool& exi
     else
         joinHostPathInto(direct, root.empty() ? std::string_view("/") : std::string_view(root),
                          name);
+    if (lookAsGiven(name, absolute, direct, lookup, r) == AsGiven::Answered) return r;
+    walkParts(name, root, hostPath, lookup, r);
+    return r;
+}
+
+// The name looked up as it was given: Answered when that settles it (`r` says how), NotThere
+// when it is to be looked for in other spellings.
+NameResolver::AsGiven NameResolver::lookAsGiven(const std::string& name, bool absolute,
+                                                const std::string& direct, Lookup lookup,
+                                                Resolved& r) {
     // A name about to be made is mostly not there in any spelling: when the directory's index is
     // current and knows none, no stat looks for it (the create's O_EXCL has the last word).
-    if (likelyNew && !absolute && name.find('/') == std::string::npos &&
+    if (lookup.likelyNew && !absolute && name.find('/') == std::string::npos &&
         name.find_first_not_of('.') != std::string::npos && indexKnowsNone(direct))
-        return 0;
+        return AsGiven::Answered;
     struct stat st {};
-    bool directMissing = false;
     // A file to be read, in the working directory: opened first and its descriptor stat'ed, one
     // lookup of the name fewer than a stat and an open. Not through a link (which is looked at
     // first, as are names elsewhere, such as the host's devices): a FIFO or device node there is
     // opened without waiting and closed again, and the stat below tells what it is.
-    if (const AtPath p = at(direct); openedToRead && p.dirFd != AT_FDCWD) {
+    if (const AtPath p = at(direct); lookup.openToRead && p.dirFd != AT_FDCWD) {
         const int fd = openHost(p, O_RDONLY | O_NONBLOCK | O_NOFOLLOW);
         if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-            exists = true;
-            if (found) *found = st;
-            if (linkFound) *linkFound = st;  // no link: its lstat is its stat
-            *openedToRead = fd;
-            return 0;
+            r.exists = true;
+            r.st = st;
+            if (lookup.linkStat) r.linkSt = st;  // no link: its lstat is its stat
+            r.readFd = fd;
+            return AsGiven::Answered;
         }
-        directMissing = fd < 0 && errno == ENOENT;
+        const bool missing = fd < 0 && errno == ENOENT;
         if (fd >= 0) ::close(fd);
+        if (missing) return AsGiven::NotThere;  // looked for in other spellings
     }
-    // With `linkFound` asked for, an lstat first: for anything but a link it is the stat too.
-    if (directMissing) {
-        // not there as given: looked for in other spellings below
-    } else if (linkFound ? (justNow_.foundJustNow(direct, *linkFound) ||
-                            statAt(direct, *linkFound, false) == 0) &&
-                               (S_ISLNK(linkFound->st_mode) ? statAt(direct, st) == 0
-                                                            : (st = *linkFound, true))
-                         : statAt(direct, st) == 0) {
-        exists = true;
-        if (found) *found = st;
-        return 0;
-    }
+    // With the lstat asked for, an lstat first: for anything but a link it is the stat too.
+    const bool there =
+        lookup.linkStat
+            ? (justNow_.foundJustNow(direct, r.linkSt) || statAt(direct, r.linkSt, false) == 0) &&
+                  (S_ISLNK(r.linkSt.st_mode) ? statAt(direct, st) == 0 : (st = r.linkSt, true))
+            : statAt(direct, st) == 0;
+    if (!there) return AsGiven::NotThere;
+    r.exists = true;
+    r.st = st;
+    return AsGiven::Answered;
+}
 
+// The name part by part from `root`, each matched exactly first and then in any case.
+void NameResolver::walkParts(const std::string& name, const std::string& root,
+                             std::string& hostPath, Lookup lookup, Resolved& r) {
     std::vector<std::string> parts;
     for (size_t i = 0; i <= name.size();) {
         size_t slash = name.find('/', i);
@@ -305,6 +360,7 @@ uint16_t Dos::resolve(std::string_view dosName, std::string& hostPath, bool& exi
         if (!part.empty()) parts.push_back(std::move(part));
         i = slash + 1;
     }
+    struct stat st {};
     std::string dir = root.empty() ? "/" : root;
     for (size_t i = 0; i < parts.size(); ++i) {
         const bool last = i + 1 == parts.size();
@@ -319,21 +375,26 @@ uint16_t Dos::resolve(std::string_view dosName, std::string& hostPath, bool& exi
             }
         }
         if (!found) {
-            if (!last) return kPathNotFound;
+            if (!last) {
+                r.error = kPathNotFound;
+                return;
+            }
             hostPath = candidate;
-            return 0;
+            return;
         }
-        if (!last && !S_ISDIR(st.st_mode)) return kPathNotFound;
+        if (!last && !S_ISDIR(st.st_mode)) {
+            r.error = kPathNotFound;
+            return;
+        }
         dir = candidate;
     }
     hostPath = dir;
-    exists = true;
-    if (found) *found = st;
-    if (linkFound && statAt(dir, *linkFound, false) != 0) *linkFound = st;
-    return 0;
+    r.exists = true;
+    r.st = st;
+    if (lookup.linkStat && statAt(dir, r.linkSt, false) != 0) r.linkSt = st;
 }
 
-bool Dos::indexKnowsNone(const std::string& hostPath) {
+bool NameResolver::indexKnowsNone(const std::string& hostPath) {
     // Asked twice in one call (60h resolves the name, then looks for links): answered once.
     if (justNow_.knewNoneThisCall(hostPath)) return true;
     std::string_view dir, name;
@@ -350,7 +411,8 @@ bool Dos::indexKnowsNone(const std::string& hostPath) {
 // The file a host path finally stands for: each symbolic link in the last part followed (a link
 // whose target does not exist yet stands for that target), the directory made absolute with its
 // own links resolved. 0 or a DOS error.
-uint16_t Dos::followLinks(const std::string& start, std::string& target, bool noLinkThere) const {
+uint16_t NameResolver::followLinks(const std::string& start, std::string& target,
+                                   bool noLinkThere) const {
     const std::string* path = &start;
     std::string followed;  // where the links led
     for (int hops = 0; !noLinkThere; ++hops) {
@@ -368,7 +430,7 @@ uint16_t Dos::followLinks(const std::string& start, std::string& target, bool no
     }
     std::string_view dir, name;
     splitHostPath(*path, dir, name);
-    if (pathIsWorkingDirectory(dir) && !realWorkingDirectory_.empty()) {
+    if (isWorkingDirectory(dir) && !realWorkingDirectory_.empty()) {
         // Resolved once, when the machine started.
         if (name.empty())
             target = realWorkingDirectory_;
@@ -382,23 +444,6 @@ uint16_t Dos::followLinks(const std::string& start, std::string& target, bool no
     std::free(real);
     target = name.empty() ? realDir : joinHostPath(realDir, name);
     return 0;
-}
-
-// 60h: DS:SI the name, ES:DI a buffer of 256 bytes for the canonical name.
-void Dos::trueName(Regs& r) {
-    // The host path and the canonical name in strings kept from call to call: nothing this
-    // call does runs another DOS call meanwhile.
-    std::string& path = trueNamePath_;
-    std::string& target = trueNameTarget_;
-    std::string wrapped;
-    bool exists = false;
-    // Mostly asked for a file about to be replaced or made: the index answers first.
-    uint16_t err = resolve(nameAt(r.ds, r.si, wrapped), path, exists, nullptr, true);
-    if (!err) err = followLinks(path, target, !exists && indexKnowsNone(path));
-    if (!err && target.size() > 255) err = kPathNotFound;
-    if (err) return lastError_ = err, r.fail(err);
-    writeAsciiz(r.es, r.di, target);
-    r.succeed();
 }
 
 }  // namespace pc
