@@ -51,6 +51,21 @@ void Dos::announceOpen(const std::string& hostPath, bool mayBeLink) {
     sharing_.presence().announce(dir);
 }
 
+// An open in the making: what it asks for and what its steps have found.
+struct Dos::Opening {
+    OpenFile& file;
+    const std::string& path;
+    int action;
+    uint8_t attributes, share;
+    bool canWrite;
+    bool exists;
+    struct stat st;    // the file's, once it exists
+    int readFd;        // opened as it was resolved, or -1
+    bool statCurrent;  // st is the resolved file's, taken a moment ago
+    bool truncate = false, created = false, writable = false, noLink = false;
+    uint16_t actionTaken = 0;
+};
+
 // action: low nibble when the file exists (0 fail, 1 open, 2 replace), high nibble when it does
 // not (0 fail, 1 create), as 6Ch takes it. actionTaken: 1 opened, 2 created, 3 replaced.
 uint16_t Dos::openPath(const std::string& dosName, uint8_t mode, int action, uint8_t attributes,
@@ -66,118 +81,140 @@ uint16_t Dos::openPath(const std::string& dosName, uint8_t mode, int action, uin
 
     // Resolved into the handle's own record.
     std::unique_ptr<OpenFile> file = handles_.newRecord();
-    std::string& path = file->hostPath;
     NameResolver::Lookup lookup;
     lookup.likelyNew = (action & 0xF0) != 0 && (action & 0x0F) != 1;  // create or replace
     // A file only read is opened as it is resolved: its stat is the descriptor's.
     lookup.openToRead = action == 0x01 && !canWrite;
-    const NameResolver::Resolved resolved = names_.resolve(dosName, path, lookup);
+    const NameResolver::Resolved resolved = names_.resolve(dosName, file->hostPath, lookup);
     if (resolved.error) return resolved.error;
-    bool exists = resolved.exists;
-    struct stat st = resolved.st;
-    int readFd = resolved.readFd;
-    bool statCurrent = exists;  // st is the resolved file's, taken a moment ago
+    Opening o{*file,    file->hostPath,  action,      attributes,      share,
+              canWrite, resolved.exists, resolved.st, resolved.readFd, resolved.exists};
 
     file->canRead = canRead;
     file->canWrite = canWrite;
-    bool truncate = false, created = false, writable = false, noLink = false;
+    if (uint16_t err = openHostFile(o)) return err;
+    actionTaken = o.actionTaken;
+    if (uint16_t err = settleOpen(o)) return err;
+    handles_.install(slot, std::move(file));
+    handle = slot;
+    return 0;
+}
+
+// Opens the file, or makes it, trying again as long as the file comes and goes meanwhile and
+// as int 24h says.
+uint16_t Dos::openHostFile(Opening& o) {
     for (int attempt = 0;; ++attempt) {
         if (attempt > 64) return kAccessDenied;
         int hostErrno = 0;
+        uint16_t refusal = 0;
+        Attempt outcome = Attempt::HostError;
         if (injected(hostErrno)) {
             // as if the host call had failed
-            if (readFd >= 0) ::close(std::exchange(readFd, -1));
-        } else if (exists) {
-            if (!statCurrent && names_.statAt(path, st) != 0) {
-                if (errno == ENOENT) {
-                    exists = false;  // gone since it was resolved
-                    continue;
-                }
-                hostErrno = errno;
-            } else {
-                statCurrent = false;  // another attempt looks again
-                if (S_ISDIR(st.st_mode)) return kAccessDenied;
-                // A FIFO would wait for a writer, a device such as /dev/zero never ends: a DOS
-                // program only ever opens disk files.
-                if (!S_ISREG(st.st_mode)) return kNotDiskFile;
-                if ((action & 0x0F) == 0) return kFileExists;
-                truncate = (action & 0x0F) == 2;
-                const bool writes = canWrite || truncate;
-                if (writes && !(st.st_mode & S_IWUSR)) return kAccessDenied;  // read-only
-                // Read access where the host allows it, so the descriptor can hold its locks.
-                // Non-blocking, so a regular file swapped for a FIFO since the stat never holds
-                // the open (a regular file ignores the flag).
-                noLink = readFd >= 0;  // opened as it was resolved, never through a link
-                int fd = readFd >= 0
-                             ? std::exchange(readFd, -1)
-                             : openHost(names_.at(path), (writes ? O_RDWR : O_RDONLY) | O_NONBLOCK);
-                if (fd < 0 && errno == EACCES && writes)
-                    fd = openHost(names_.at(path), O_WRONLY | O_NONBLOCK);
-                if (fd >= 0) {
-                    file->fd = fd;
-                    file->regular = S_ISREG(st.st_mode);
-                    writable = writes;
-                    actionTaken = truncate ? 3 : 1;
-                    break;
-                }
-                if (errno == ENOENT) {
-                    exists = false;
-                    continue;
-                }
-                hostErrno = errno;
-            }
+            if (o.readFd >= 0) ::close(std::exchange(o.readFd, -1));
         } else {
-            if ((action & 0xF0) == 0) return kFileNotFound;
-            mode_t perm = (attributes & kAttrReadOnly) ? 0444 : 0666;
-            NameResolver::DirChange change = names_.beforeChange(path);
-            int fd = openHost(names_.at(path), O_RDWR | O_CREAT | O_EXCL, perm);
-            if (fd >= 0) {
-                names_.afterChange(change, true);
-                file->fd = fd;
-                file->regular = true;
-                writable = created = noLink = true;  // O_EXCL never makes a file through a link
-                actionTaken = 2;
-                break;
-            }
-            if (errno == EEXIST) {
-                exists = true;  // somebody made it meanwhile: treat it as existing
-                continue;
-            }
-            hostErrno = errno;
+            outcome = o.exists ? openExisting(o, refusal, hostErrno)
+                               : createMissing(o, refusal, hostErrno);
         }
+        if (outcome == Attempt::Done) return 0;
+        if (outcome == Attempt::Refused) return refusal;
+        if (outcome == Attempt::Again) continue;
         uint16_t error = 0;
-        if (hostFailure(hostErrno, canWrite || !exists, error) == Outcome::Retry) continue;
+        if (hostFailure(hostErrno, o.canWrite || !o.exists, error) == Outcome::Retry) continue;
         return error;
     }
+}
 
-    if (!created) {
-        file->identified = true;  // st is the opened file's: resolved or stat'ed just before
-        file->dev = st.st_dev;
-        file->ino = st.st_ino;
+Dos::Attempt Dos::openExisting(Opening& o, uint16_t& refusal, int& hostErrno) {
+    if (!o.statCurrent && names_.statAt(o.path, o.st) != 0) {
+        if (errno == ENOENT) {
+            o.exists = false;  // gone since it was resolved
+            return Attempt::Again;
+        }
+        hostErrno = errno;
+        return Attempt::HostError;
     }
-    announceOpen(path, !noLink);
+    o.statCurrent = false;  // another attempt looks again
+    if (S_ISDIR(o.st.st_mode)) return refusal = kAccessDenied, Attempt::Refused;
+    // A FIFO would wait for a writer, a device such as /dev/zero never ends: a DOS program only
+    // ever opens disk files.
+    if (!S_ISREG(o.st.st_mode)) return refusal = kNotDiskFile, Attempt::Refused;
+    if ((o.action & 0x0F) == 0) return refusal = kFileExists, Attempt::Refused;
+    o.truncate = (o.action & 0x0F) == 2;
+    const bool writes = o.canWrite || o.truncate;
+    if (writes && !(o.st.st_mode & S_IWUSR))
+        return refusal = kAccessDenied, Attempt::Refused;  // read-only
+    // Read access where the host allows it, so the descriptor can hold its locks. Non-blocking,
+    // so a regular file swapped for a FIFO since the stat never holds the open (a regular file
+    // ignores the flag).
+    o.noLink = o.readFd >= 0;  // opened as it was resolved, never through a link
+    int fd = o.readFd >= 0 ? std::exchange(o.readFd, -1)
+                           : openHost(names_.at(o.path), (writes ? O_RDWR : O_RDONLY) | O_NONBLOCK);
+    if (fd < 0 && errno == EACCES && writes)
+        fd = openHost(names_.at(o.path), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) {
+        o.file.fd = fd;
+        o.file.regular = S_ISREG(o.st.st_mode);
+        o.writable = writes;
+        o.actionTaken = o.truncate ? 3 : 1;
+        return Attempt::Done;
+    }
+    if (errno == ENOENT) {
+        o.exists = false;
+        return Attempt::Again;
+    }
+    hostErrno = errno;
+    return Attempt::HostError;
+}
 
-    // Sharing.
-    const bool writes = canWrite || truncate;
-    if (uint16_t err = sharing_.lockOpen(*file, share, writes, writable, created)) return err;
+Dos::Attempt Dos::createMissing(Opening& o, uint16_t& refusal, int& hostErrno) {
+    if ((o.action & 0xF0) == 0) return refusal = kFileNotFound, Attempt::Refused;
+    mode_t perm = (o.attributes & kAttrReadOnly) ? 0444 : 0666;
+    NameResolver::DirChange change = names_.beforeChange(o.path);
+    int fd = openHost(names_.at(o.path), O_RDWR | O_CREAT | O_EXCL, perm);
+    if (fd >= 0) {
+        names_.afterChange(change, true);
+        o.file.fd = fd;
+        o.file.regular = true;
+        o.writable = o.created = o.noLink = true;  // O_EXCL never makes a file through a link
+        o.actionTaken = 2;
+        return Attempt::Done;
+    }
+    if (errno == EEXIST) {
+        o.exists = true;  // somebody made it meanwhile: treat it as existing
+        return Attempt::Again;
+    }
+    hostErrno = errno;
+    return Attempt::HostError;
+}
+
+// The opened file made a handle's: its identity, its directory told, its sharing locks, and
+// for a replace its data dropped.
+uint16_t Dos::settleOpen(Opening& o) {
+    OpenFile& file = o.file;
+    if (!o.created) {
+        file.identified = true;  // st is the opened file's: resolved or stat'ed just before
+        file.dev = o.st.st_dev;
+        file.ino = o.st.st_ino;
+    }
+    announceOpen(o.path, !o.noLink);
+
+    const bool writes = o.canWrite || o.truncate;
+    if (uint16_t err = sharing_.lockOpen(file, o.share, writes, o.writable, o.created)) return err;
 
     // The time seen by the stat at open: from here on nobody writes the file.
-    file->steady = file->regular && !writes && (share == 1 || share == 2);
-    file->mtimeAtOpen = st.st_mtime;
+    file.steady = file.regular && !writes && (o.share == 1 || o.share == 2);
+    file.mtimeAtOpen = o.st.st_mtime;
 
-    if (truncate) {
+    if (o.truncate) {
         for (int attempt = 0;; ++attempt) {
             int hostErrno = 0;
-            if (!injected(hostErrno) && ftruncate(file->fd, 0) == 0) break;
+            if (!injected(hostErrno) && ftruncate(file.fd, 0) == 0) break;
             if (!hostErrno) hostErrno = errno;
             uint16_t error = 0;
             if (hostFailure(hostErrno, true, error) == Outcome::Retry && attempt < 64) continue;
             return error;
         }
     }
-
-    handles_.install(slot, std::move(file));
-    handle = slot;
     return 0;
 }
 
