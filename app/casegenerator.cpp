@@ -9,9 +9,9 @@
 #include "door/startup.h"
 #include "output/lineoutput.h"
 #include "output/screen.h"
+#include "platform/runtime/BasicFile.h"
 #include "platform/runtime/DosApi.h"
 #include "platform/runtime/NumberText.h"
-#include "util/doserror.h"
 #include "util/miscutil.h"
 
 namespace gh {
@@ -197,7 +197,7 @@ void deleteMatching(const std::string& pattern, const std::string& last) {
     // its names), the day's files and then the marker once the search is done.
     auto remove = [](const std::string& name) {
         if (uint16_t err = pc::dos::remove(name); err != 0 && err != pc::dos::kFileNotFound)
-            throw pc::FileError(lk::dosErrorMessage(err), name);
+            throw pc::FileError(pc::files::openErrorMessage(err, name), name);
     };
     auto dayFile = [](const std::string& name) {
         const size_t dot = name.find('.');

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/runtime/BasicFile.h"
 #include "platform/runtime/DosApi.h"
 #include "platform/runtime/FileError.h"
-#include "util/doserror.h"
 
 namespace gh {
 
@@ -57,10 +57,10 @@ void lockGameDirectory() {
         throw pc::FileError("The game directory " + lockDirectory() +
                                 " is read-only to this user: the run's lock cannot be made",
                             kRunLockFile);
-    if (exists && err == pc::dos::kAccessDenied)
+    if (exists && err == pc::dos::kAccessDenied && (attributes & pc::dos::kAttrDirectory) == 0)
         throw pc::FileError("The run's lock file is another user's and cannot be read (remove it)",
                             kRunLockFile);
-    throw pc::FileError(lk::dosErrorMessage(err), kRunLockFile);
+    throw pc::FileError(pc::files::openErrorMessage(err, kRunLockFile), kRunLockFile);
 }
 
 }  // namespace gh

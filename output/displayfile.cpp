@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "platform/runtime/BasicFile.h"
 #include "platform/runtime/DosApi.h"
 #include "platform/runtime/FileError.h"
 
@@ -14,23 +15,6 @@ constexpr size_t kSauceSize = 128;
 constexpr size_t kCommentLineSize = 64;
 constexpr char kCtrlZ = 0x1A;
 constexpr uint16_t kBlock = 4096;
-
-std::string messageFor(uint16_t dosError) {
-    switch (dosError) {
-        case pc::dos::kFileNotFound:
-            return "File not found";
-        case pc::dos::kPathNotFound:
-            return "Path not found";
-        case pc::dos::kTooManyOpenFiles:
-            return "Too many files";
-        case pc::dos::kAccessDenied:
-        case pc::dos::kSharingViolation:
-        case pc::dos::kLockViolation:
-            return "Permission denied";
-        default:
-            return "Device I/O error";
-    }
-}
 
 // Where a SAUCE record (and the comment block in front of it) starts in a file of that length,
 // given its last bytes; the length itself when there is none.
@@ -53,7 +37,7 @@ size_t sauceStart(std::string_view tail, size_t length) {
 DisplayFile::DisplayFile(const std::string& name, bool shared) : name_(name) {
     const uint8_t mode = pc::dos::kReadOnly | (shared ? pc::dos::kDenyNone : pc::dos::kShareCompat);
     if (uint16_t e = pc::dos::open(name, mode, handle_); e != 0)
-        throw pc::FileError(messageFor(e), name);
+        throw pc::FileError(pc::files::openErrorMessage(e, name), name);
     uint32_t length = 0;
     pc::dos::seek(handle_, 0, 2, length);
     // The SAUCE record and its comments sit in the last bytes of the file.
@@ -81,7 +65,7 @@ bool DisplayFile::fill() {
     std::string block(want, '\0');
     uint16_t got = 0;
     if (uint16_t e = pc::dos::read(handle_, block.data(), want, got); e != 0)
-        throw pc::FileError(messageFor(e), name_);
+        throw pc::FileError(pc::files::openErrorMessage(e, name_), name_);
     if (got == 0) {
         remaining_ = 0;
         return false;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/pc/Machine.h"
+#include "platform/runtime/BasicFile.h"
 #include "platform/runtime/DosApi.h"
 #include "platform/runtime/FileError.h"
 #include "util/doserror.h"
@@ -128,7 +129,7 @@ void ReplacementFile::abandon() noexcept {
 
 void ReplacementFile::fail(uint16_t dosError, const std::string& name) {
     abandon();
-    throw pc::FileError(dosErrorMessage(dosError), name);
+    throw pc::FileError(pc::files::openErrorMessage(dosError, name), name);
 }
 
 void ReplacementFile::write(const std::string& bytes) {
@@ -172,7 +173,7 @@ void ReplacementFile::commit(std::optional<FileStamp> stamp) {
     if (uint16_t err = pc::dos::rename(side_, target_)) {
         abandon();
         forget(this);
-        throw pc::FileError(dosErrorMessage(err), shownTarget_);
+        throw pc::FileError(pc::files::openErrorMessage(err, target_), shownTarget_);
     }
     sideMade_ = false;
     forget(this);

@@ -9,6 +9,7 @@
 #include "platform/host/Utf8Filter.h"
 #include "platform/pc/Machine.h"
 #include "platform/pc/Uart8250.h"
+#include "platform/runtime/ShownText.h"
 
 namespace pc {
 
@@ -50,13 +51,13 @@ bool ConfiguredLine::assign(const std::string& line) {
         // The port is open already; a careful sysop would rather keep the call than switch lines
         // under it.
         std::fprintf(stderr, "COM%d: the line \"%s\" comes after the port was opened; not used\n",
-                     comNumber_, line.c_str());
+                     comNumber_, shownText(line).c_str());
         return true;
     }
     const auto lineSpec = parseLineSpec(line);
     if (!lineSpec) {
         std::fprintf(stderr, "COM%d: line \"%s\" is not fd:N or another line setting\n", comNumber_,
-                     line.c_str());
+                     shownText(line).c_str());
         understood_ = false;
         return true;
     }
@@ -73,12 +74,12 @@ void ConfiguredLine::addOption(const std::string& option) {
     if (line_) {
         std::fprintf(stderr,
                      "COM%d: line option \"%s\" comes after the port was opened; not used\n",
-                     comNumber_, option.c_str());
+                     comNumber_, shownText(option).c_str());
         return;
     }
     if (!addLineOption(spec_, option))
         std::fprintf(stderr, "COM%d: \"%s\" is no line option; ignored\n", comNumber_,
-                     option.c_str());
+                     shownText(option).c_str());
 }
 
 bool ConfiguredLine::attach() {

@@ -21,6 +21,7 @@
 
 #include "platform/host/Console.h"
 #include "platform/pc/Machine.h"
+#include "platform/runtime/ShownText.h"
 
 namespace pc {
 
@@ -118,7 +119,8 @@ std::string HostEndpoint::name() const {
 }
 
 void HostEndpoint::failed(const std::string& what, int error) const {
-    std::fprintf(stderr, "serial line %s: %s: %s\n", name().c_str(), what.c_str(),
+    // The name holds the sysop's path from the environment: shown as every message shows text.
+    std::fprintf(stderr, "serial line %s: %s: %s\n", shownText(name()).c_str(), what.c_str(),
                  std::strerror(error));
 }
 

@@ -13,6 +13,7 @@
 #include "platform/host/ConfiguredLine.h"
 #include "platform/host/LineSpec.h"
 #include "platform/pc/Machine.h"
+#include "platform/runtime/ShownText.h"
 
 namespace pc {
 
@@ -60,7 +61,7 @@ void sayNotALine(const std::string& line) {
     std::fprintf(stderr,
                  "serial line \"%s\": not stdio, fd:N, fd:IN,OUT, a device path or none, with "
                  "options such as ,telnet or ,utf8\n",
-                 line.c_str());
+                 shownText(line).c_str());
 }
 
 }  // namespace
@@ -79,7 +80,7 @@ std::vector<LineSetting> configuredLines(const std::function<const char*(const c
         if (const char* place = getenv(placeVar.c_str()); place && *place) {
             if (!parsePlace(place, s))
                 std::fprintf(stderr, "%s=%s: not a base address and IRQ like 2E8,5; ignored\n",
-                             placeVar.c_str(), place);
+                             placeVar.c_str(), shownText(place).c_str());
         }
         lines.push_back(s);
     }

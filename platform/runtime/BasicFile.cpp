@@ -70,6 +70,19 @@ const char* messageFor(uint16_t dosError) {
     }
 }
 
+}  // namespace
+
+std::string files::openErrorMessage(uint16_t dosError, const std::string& name) {
+    // DOS denies opening a directory; the sysop is told what stands there.
+    uint8_t attributes = 0;
+    if (dosError == dos::kAccessDenied && dos::getAttributes(name, attributes) == 0 &&
+        (attributes & dos::kAttrDirectory) != 0)
+        return "Is a directory";
+    return messageFor(dosError);
+}
+
+namespace {
+
 [[noreturn]] void fail(const char* message, const std::string& name) {
     throw FileError(message, name);
 }
@@ -233,7 +246,7 @@ void open(int number, const std::string& name, FileMode mode, FileShare share, i
                                         dos::kIfExistsOpen | dos::kIfMissingCreate, e->handle);
             break;
     }
-    if (err) failDos(err, name);
+    if (err) fail(openErrorMessage(err, name).c_str(), name);
 
     if (mode == FileMode::Append) {
         // Append after the data: a closing Ctrl-Z is written over.

@@ -6,7 +6,7 @@
 // "Input past end of file",
 // "Disk full", "Bad record number", "Bad file number", "File already open", "Too many files",
 // "Bad file name", "Bad file mode", "Bad record length", "Device I/O error", "Disk not ready",
-// "File already exists", "Not a regular file" (a FIFO, a socket or a device).
+// "File already exists", "Not a regular file" (a FIFO, a socket or a device), "Is a directory".
 //
 // Sequential files are buffered: what is printed reaches the file when the buffer fills, at
 // close, and at the latest when the process ends (however it ends). Random and binary files go
@@ -61,6 +61,11 @@ void putBytes(int number, int64_t position, const std::string& bytes);
 
 int64_t lengthOf(int number);   // LOF
 uint16_t handleOf(int number);  // the DOS handle behind a file number (its output written first)
+
+// The message for a DOS error met opening `name`, as the file numbers give it ("Not a regular
+// file" for a FIFO, "Is a directory" where DOS only says access denied): for every file a door
+// opens, whatever call it opens it with.
+std::string openErrorMessage(uint16_t dosError, const std::string& name);
 
 // KILL: deletes the files a name or a wildcard pattern names ("File not found" when none,
 // "Permission denied" when one is open or read-only).

@@ -3,13 +3,17 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -58,7 +62,8 @@ struct Result {
 
 // Runs ghupgrd in `dir` in a session of its own (no controlling terminal), input from /dev/null;
 // as the user `uid` when one is given (a test run as root playing the BBS's user).
-Result runHeadless(const fs::path& dir, const std::vector<std::string>& args, uid_t uid = 0) {
+Result runHeadless(const fs::path& dir, const std::vector<std::string>& args, uid_t uid = 0,
+                   const std::map<std::string, std::string>& env = {}) {
     fs::path outFile = dir.parent_path() / (dir.filename().string() + ".out");
     fs::path errFile = dir.parent_path() / (dir.filename().string() + ".err");
     pid_t pid = fork();
@@ -67,6 +72,7 @@ Result runHeadless(const fs::path& dir, const std::vector<std::string>& args, ui
         if (uid != 0 && (setgroups(0, nullptr) != 0 || setgid(uid) != 0 || setuid(uid) != 0))
             _exit(125);
         if (chdir(dir.c_str()) != 0) _exit(126);
+        for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
         int in = open("/dev/null", O_RDONLY);
         int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -271,32 +277,71 @@ TEST_F(HeadlessRun, ALinkedCounterIsReplacedInItsOwnDirectory) {
     EXPECT_FALSE(fs::exists(dir_ / "shared" / "open.$$$"));
 }
 
+// Whatever stands where a file should, the run ends at once, naming the file and what is there.
 TEST_F(HeadlessRun, FilesThatAreNotFilesEndTheRunAtOnceNamingThem) {
+    enum Kind { kFifo, kDevice, kSocket, kDirectory };
     struct Case {
         const char* name;
-        bool fifo;  // else a link to /dev/zero
+        Kind kind;
         const char* message;
     };
-    const Case cases[] = {{"GAME.CFG", true, "GAME.CFG"},
-                          {"murder1.leg", true, "murder1.leg"},
-                          {"murder1.leg", false, "murder1.leg"}};
+    const Case cases[] = {
+        {"GAME.CFG", kFifo,
+         "Configuration file ( GAME.CFG  ) cannot be opened: Not a regular file"},
+        {"GAME.CFG", kDirectory,
+         "Configuration file ( GAME.CFG  ) cannot be opened: Is a directory"},
+        {"murder1.leg", kFifo, "Not a regular file: murder1.leg"},
+        {"murder1.leg", kDevice, "Not a regular file: murder1.leg"},
+        {"murder1.leg", kDirectory, "Is a directory: murder1.leg"},
+        // the sample's counter holds 0: the welcome screen is open0.ans
+        {"open0.ans", kFifo, "Not a regular file: open0.ans"},
+        {"open0.ans", kDevice, "Not a regular file: open0.ans"},
+        {"open0.ans", kSocket, "Not a regular file: open0.ans"},
+        {"user.mdr", kDirectory, "Is a directory: user.mdr"},
+        {"case1.mas", kDirectory, "Is a directory: case1.mas"},
+        // GAME.CFG's line 1 names DOOR.SYS: the run as a door reads it
+        {"DOOR.SYS", kDirectory, "Drop file ( DOOR.SYS ): Is a directory"},
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.name) + (c.fifo ? " as a FIFO" : " as /dev/zero"));
-        const std::string kept = before_[c.name];
-        fs::remove(dir_ / c.name);
-        if (c.fifo)
-            ASSERT_EQ(mkfifo((dir_ / c.name).c_str(), 0644), 0);
-        else
-            fs::create_symlink("/dev/zero", dir_ / c.name);
+        SCOPED_TRACE(std::string(c.name) + " kind " + std::to_string(c.kind));
+        const fs::path at = dir_ / c.name;
+        const bool hadIt = before_.count(c.name) > 0;
+        fs::remove(at);
+        int sock = -1;
+        switch (c.kind) {
+            case kFifo:
+                ASSERT_EQ(mkfifo(at.c_str(), 0644), 0);
+                break;
+            case kDevice:
+                fs::create_symlink("/dev/zero", at);
+                break;
+            case kDirectory:
+                fs::create_directory(at);
+                break;
+            case kSocket: {
+                sock = socket(AF_UNIX, SOCK_STREAM, 0);
+                sockaddr_un addr{};
+                addr.sun_family = AF_UNIX;
+                ASSERT_LT(at.string().size(), sizeof addr.sun_path);
+                std::strcpy(addr.sun_path, at.c_str());
+                ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+                break;
+            }
+        }
         const auto start = std::chrono::steady_clock::now();
-        Result r = runHeadless(dir_, {"GAME.CFG", "LOCAL2"});
+        const std::vector<std::string> args = std::string(c.name) == "DOOR.SYS"
+                                                  ? std::vector<std::string>{"GAME.CFG"}
+                                                  : std::vector<std::string>{"GAME.CFG", "LOCAL2"};
+        Result r = runHeadless(dir_, args);
         const double took =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_EQ(r.code, 1) << r.err;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_LT(took, 5.0);
-        fs::remove(dir_ / c.name);
-        writeFile(dir_ / c.name, kept);
+        if (sock >= 0) close(sock);
+        fs::remove_all(at);
+        if (hadIt) writeFile(at, before_[c.name]);
+        writeFile(dir_ / "open.fil", before_["open.fil"]);  // a run that got that far moved it
     }
 }
 
@@ -490,6 +535,37 @@ TEST_F(HeadlessRun, TheLockFileOfAnotherUserAndAReadOnlyDirectory) {
               std::string::npos)
         << r.err;
     EXPECT_FALSE(fs::exists(dir_ / "ghupgrd.lck"));
+}
+
+// The sysop's line settings come from the environment: what the messages quote of them reaches
+// stderr (a host's log, a caller's screen) with every control byte shown, never live.
+TEST_F(HeadlessRun, LineSettingsFromTheEnvironmentReachStderrEscaped) {
+    writeFile(dir_ / "DOOR.SYS", droplines::crlf(droplines::doorSysLines({{1, "COM1:"}})));
+    struct Case {
+        std::map<std::string, std::string> env;
+        std::vector<std::string> args;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {{{"GH_COM1", "\x1b[2Jfd:\x1b]0;x\x07"}},
+         {"GAME.CFG", "LOCAL2"},
+         "serial line \"^[[2Jfd:^[]0;x^G\": not stdio"},
+        {{{"GH_COM1_AT", "\x1b[2J\x9b"}},
+         {"GAME.CFG", "LOCAL2"},
+         "GH_COM1_AT=^[[2J\\x9b: not a base address"},
+        // a device path that is not there, named when the door opens the caller's port
+        {{{"GH_COM1", (dir_ / "tty\x1b[2J").string()}}, {"GAME.CFG"}, "tty^[[2J"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        Result r = runHeadless(dir_, c.args, 0, c.env);
+        EXPECT_NE(r.err.find(c.shown), std::string::npos) << r.err;
+        const bool clean = std::all_of(r.err.begin(), r.err.end(), [](char ch) {
+            const auto u = static_cast<unsigned char>(ch);
+            return ch == '\n' || (u >= 0x20 && u != 0x7F && (u < 0x80 || u > 0x9F));
+        });
+        EXPECT_TRUE(clean) << "a control byte on stderr: " << r.err;
+    }
 }
 
 }  // namespace

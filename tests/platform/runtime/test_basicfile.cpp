@@ -232,8 +232,9 @@ TEST_F(BasicFileTest, FileNumberErrors) {
     EXPECT_EQ(errorOf([] { files::getBytes(1, 1, 1); }), "Bad file mode");
     files::close(1);
     files::close(1);  // closing a closed number does nothing
+    // DOS only says access denied; the message says why.
     std::filesystem::create_directory(file("adir"));
-    EXPECT_EQ(errorOf([] { files::open(1, "adir", FileMode::Input); }), "Permission denied");
+    EXPECT_EQ(errorOf([] { files::open(1, "adir", FileMode::Input); }), "Is a directory");
 }
 
 TEST_F(BasicFileTest, TooManyFiles) {
