@@ -1,5 +1,5 @@
-// Sharing modes between two processes, as two DOS nodes under SHARE see them: a child holds the
-// file open while the parent tries its opens.
+// Sharing modes: within one process, and between two processes as two DOS nodes under SHARE
+// see them (a child holds the file open while the parent tries its opens).
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
@@ -17,6 +17,7 @@
 #include "platform/runtime/BasicFile.h"
 #include "platform/runtime/DosApi.h"
 #include "platform/runtime/FileError.h"
+#include "tests/platform/dos/dos_fixture.h"
 #include "tests/support/TestWorld.h"
 
 namespace {
@@ -361,6 +362,47 @@ TEST_F(DosSharingTest, TheFileLayerReportsAViolationAsAFileInUse) {
         }
     }
     EXPECT_FALSE(pc::files::isOpen(f));
+}
+
+// Within one process.
+class SharingTest : public dostest::DosFixture {};
+
+TEST_F(SharingTest, SharingRetryAndShareCheck) {
+    EXPECT_EQ(theDos().sharingRetries(), 3);
+    EXPECT_EQ(theDos().sharingDelay(), 1);
+    EXPECT_EQ(dos::setSharingRetry(5, 2), 0);
+    EXPECT_EQ(theDos().sharingRetries(), 5);
+    EXPECT_EQ(theDos().sharingDelay(), 2);
+    EXPECT_TRUE(dos::shareInstalled());
+    theDos().setShareInstalled(false);
+    EXPECT_FALSE(dos::shareInstalled());
+}
+
+TEST_F(SharingTest, SharingModesWithinOneProcess) {
+    put("shared.dat", "x");
+    uint16_t a = openHandle("shared.dat", dos::kReadOnly | dos::kDenyWrite);
+    uint16_t h = 0;
+    EXPECT_EQ(dos::open("shared.dat", dos::kReadOnly | dos::kDenyNone, h), 0);
+    dos::close(h);
+    EXPECT_EQ(dos::open("shared.dat", dos::kReadWrite | dos::kDenyNone, h), dos::kSharingViolation);
+    EXPECT_EQ(dos::open("shared.dat", dos::kReadOnly | dos::kDenyRead, h), dos::kSharingViolation);
+    dos::close(a);
+    a = openHandle("shared.dat", dos::kReadWrite | dos::kDenyAll);
+    EXPECT_EQ(dos::open("shared.dat", dos::kReadOnly | dos::kDenyNone, h), dos::kSharingViolation);
+    dos::close(a);
+    // Compatibility opens of one program share with each other, a file it has just made too.
+    a = openHandle("shared.dat", dos::kReadOnly);
+    uint16_t b = openHandle("shared.dat", dos::kReadWrite);
+    dos::close(a);
+    dos::close(b);
+    ASSERT_EQ(dos::create("made.dat", 0, a), 0);
+    b = openHandle("MADE.DAT", dos::kReadOnly);
+    dos::close(a);  // the first handle goes; the group's hold on the file stays with the second
+    EXPECT_EQ(dos::open("made.dat", dos::kReadOnly | dos::kDenyNone, h), dos::kSharingViolation);
+    dos::close(b);
+    EXPECT_EQ(dos::open("made.dat", dos::kReadOnly | dos::kDenyNone, h), 0);
+    dos::close(h);
+    EXPECT_EQ(theDos().openHandleCount(), 0);
 }
 
 }  // namespace
