@@ -197,7 +197,13 @@ void Uart8250::service() {
 }
 
 void Uart8250::addPollFds(std::vector<struct pollfd>& fds) {
-    if (attach_ == Attach::Attached) line_->addPollFds(fds);
+    if (attach_ != Attach::Attached) return;
+    const std::size_t first = fds.size();
+    line_->addPollFds(fds);
+    // A driver that leaves a byte in RBR with its receive interrupt off (its ring is full) takes
+    // nothing more until it makes room: the line's input is no reason to wake. A hang-up still is.
+    if (dataReady_ && !(ier_ & kIerReceivedData))
+        for (std::size_t i = first; i < fds.size(); ++i) fds[i].events &= short(~POLLIN);
 }
 
 void Uart8250::hostHangUp() {

@@ -33,6 +33,31 @@ class UartModel : public testworld::TestWorld {
     pc::Uart8250* uart = nullptr;
 };
 
+// A sleeping machine wakes for the caller's bytes only while the driver can take them: with a
+// byte left in RBR and the receive interrupt off, what waits in the line is no reason to wake.
+TEST_F(UartModel, ByteHeldInRbrWithReceiveInterruptOffIsNoReasonToWake) {
+    const auto wakesForInput = [&] {
+        std::vector<struct pollfd> fds;
+        uart->addPollFds(fds);
+        for (const pollfd& p : fds)
+            if (p.events & POLLIN) return true;
+        return false;
+    };
+    out(kIer, kIerAll);
+    line->feed("ab");
+    service();
+    ASSERT_TRUE(in(kLsr)&kLsrDataReady);
+    EXPECT_TRUE(wakesForInput()) << "the receive interrupt is on: the driver reads RBR soon";
+    out(kIer, kIerAll & ~kIerReceivedData);
+    EXPECT_FALSE(wakesForInput());
+    EXPECT_EQ(in(kRbr), 'a');
+    service();
+    EXPECT_EQ(in(kRbr), 'b');
+    EXPECT_FALSE(wakesForInput()) << "nothing more waits";
+    line->feed("c");
+    EXPECT_TRUE(wakesForInput()) << "RBR is free: the next byte may come";
+}
+
 TEST_F(UartModel, InterruptIdentificationFollowsPrioritiesAndClearingRules) {
     in(kLsr);              // attach the line before its state changes
     line->feedWire("ab");  // the second byte overruns the unread first
