@@ -1,6 +1,6 @@
-// The built program with a hostile or careless caller on its telnet connection (one end of a
-// socketpair handed over as descriptor 5 by DOOR32.SYS): a caller that floods option requests
-// and reads nothing, and one that sends thousands of NULs before each key.
+// The built program with a caller on its telnet connection (one end of a socketpair handed over
+// as descriptor 5 by DOOR32.SYS): a caller that floods option requests and reads nothing, one
+// that sends thousands of NULs before each key, and a modern terminal that shows UTF-8.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -57,7 +57,7 @@ class TelnetCaller : public testworld::TestWorld {
     }
 
     // Starts the door as a host does, the caller's end of the connection kept here.
-    void start() {
+    void start(const char* option = nullptr) {
         int line[2];
         ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, line), 0);
         const std::string err = (dir_ / "stderr.txt").string();
@@ -74,7 +74,7 @@ class TelnetCaller : public testworld::TestWorld {
             if (::chdir(dir_.c_str()) != 0) ::_exit(120);
             ::setsid();
             for (const char* v : {"GH_COM1", "GH_COM2", "GH_COM3", "GH_COM4"}) ::unsetenv(v);
-            ::execl(GHUPGRD_PATH, "ghupgrd", "GAME.CFG", static_cast<char*>(nullptr));
+            ::execl(GHUPGRD_PATH, "ghupgrd", "GAME.CFG", option, static_cast<char*>(nullptr));
             ::_exit(121);
         }
         ::close(line[1]);
@@ -190,6 +190,22 @@ TEST_F(TelnetCaller, KeysBehindAFloodOfNulsAreNotLost) {
         ASSERT_TRUE(sendAll(std::string(30000, '\0') + "x")) << "prompt " << i;
     }
     ASSERT_TRUE(readUntil("Bye")) << "a key was lost: the door still waits";
+    long peakKb = 0;
+    EXPECT_EQ(waitForExit(30, peakKb), 0);
+}
+
+// A UTF-8 terminal takes a form feed as a line feed: the door's clear screen reaches it as the
+// ANSI home and erase that clear it there.
+TEST_F(TelnetCaller, ClearScreenOnAUtf8LineIsAnsi) {
+    welcome("\xC9\xCD\xBB Hello\r\n@WAIT@Bye\r\n");
+    ASSERT_NO_FATAL_FAILURE(start("utf8"));
+    ASSERT_TRUE(readUntil("ANY KEY")) << got_;
+    const std::size_t hello = got_.find("\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97 Hello");
+    ASSERT_NE(hello, std::string::npos) << got_;
+    EXPECT_EQ(got_.substr(0, hello).find('\x0C'), std::string::npos) << got_;
+    EXPECT_NE(got_.substr(0, hello).find("\x1b[H\x1b[2J"), std::string::npos) << got_;
+    ASSERT_TRUE(sendAll("x"));
+    ASSERT_TRUE(readUntil("Bye"));
     long peakKb = 0;
     EXPECT_EQ(waitForExit(30, peakKb), 0);
 }
