@@ -12,6 +12,7 @@
 #include "app/GHUPGRD.h"
 #include "app/gamedirectory.h"
 #include "platform/dos/Dos.h"
+#include "platform/host/HostDescriptor.h"
 #include "platform/pc/Machine.h"
 #include "platform/runtime/FileError.h"
 #include "platform/runtime/ShownText.h"
@@ -84,6 +85,9 @@ std::string tailWord(std::string_view argument) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before the program opens any file of its own: a descriptor a drop file or GH_COMn names must
+    // be one the host handed over, not one of the door's files that sits on that number later.
+    pc::noteInheritedDescriptors();
     // Only as the first argument, before the machine or the console is installed: these touch no
     // file, no line and no terminal mode. A configuration file of any other name is unaffected.
     // Nor does a command line that names no configuration file: nothing is made, not even the

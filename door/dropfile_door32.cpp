@@ -1,7 +1,9 @@
 // DOOR32.SYS: the caller in 11 text lines, as today's hosts write it (lines ending CR LF or LF,
-// the file often named in lower case). Its line is no COM port but a descriptor the host hands
-// over (line 2): that descriptor becomes the line of COM1, the door's port. Hosts do not read the
-// file back, so there is no write-back: the BBS keeps its file as it wrote it.
+// the file often named in lower case). Its line is no COM port but the connection the host gives
+// the door: a descriptor it hands over (line 2), or the door's standard input/output; that line
+// backs COM1, the door's port. Every call through a drop file has a caller: comm type 0 too is a
+// caller on standard input/output. Hosts do not read the file back, so there is no write-back:
+// the BBS keeps its file as it wrote it.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -48,27 +50,41 @@ std::string text(const DropLines& f, int n, std::string_view what) {
     return std::string(trimmed(line));
 }
 
-// Comm types 1 and 2: the host's descriptor becomes the line of the door's port, unless the
-// sysop's environment names another line for that port; type 2 turns on telnet either way.
+// Whether the host put the caller on the door's standard input/output: comm type 0 (a host's
+// door on its stdio; the sysop tries the door out with LOCAL or LOCAL2, not through a drop file),
+// a handle of -1 (the host has no descriptor to hand over), or the door's own stdin or stdout when
+// the two are one connection. Any other handle is a descriptor the host handed over.
+bool callerOnStandardIo(CommType type, int32_t handle) {
+    if (type == kLocal || handle < 0) return true;
+    return (handle == 0 || handle == 1) && pc::standardIoIsOneFile();
+}
+
+// The line of COM1, the door's port. The sysop's GH_COM1 wins before the handle is looked at;
+// otherwise the caller is on standard input/output or on the host's descriptor. What the host
+// speaks there: on comm type 2 telnet it has negotiated already, which only a handed-over socket
+// still carries (the line decides); on standard input/output the host has taken telnet out.
 void takeTheHostsLine(const DropLines& f, CommType type, int32_t handle) {
-    if (handle < 0) {
-        // Hosts that write -1 expect the door to connect back to them; this door does not.
-        throw DropFileFault(fieldName(f, 2, "comm handle") + ": " + std::to_string(handle) +
-                            " names no descriptor; the door takes the caller's connection only "
-                            "as a descriptor the host hands over");
+    if (pc::sysopNamesComLine(pc::machine(), kDoor32Port)) {
+        if (type == kTelnet) pc::addComLineOption(pc::machine(), kDoor32Port, "negotiated");
+        if (!callerOnStandardIo(type, handle)) {
+            tellSysop("GH_COM1 names the line of COM1: the drop file's descriptor " +
+                      std::to_string(handle) + " is not used");
+        }
+        return;
     }
-    if (!pc::isOpenDescriptor(handle)) {
+    if (callerOnStandardIo(type, handle)) {
+        pc::assignComLine(pc::machine(), kDoor32Port, "stdio");
+        return;
+    }
+    if (!pc::isInheritedDescriptor(handle)) {
+        // Checked against what was open when the program started: by now the door's own files
+        // sit on the low numbers.
         throw DropFileFault(fieldName(f, 2, "comm handle") + ": descriptor " +
                             std::to_string(handle) + " is not open in this process");
     }
     std::string line = "fd:" + std::to_string(handle);
-    if (type == kTelnet) line += ",telnet";
-    if (!pc::assignComLine(pc::machine(), kDoor32Port, line)) {
-        // The sysop's GH_COM1 wins; what the host speaks is still telnet on comm type 2.
-        if (type == kTelnet) pc::addComLineOption(pc::machine(), kDoor32Port, "telnet");
-        tellSysop("GH_COM1 names the line of COM1: the drop file's descriptor " +
-                  std::to_string(handle) + " is not used");
-    }
+    if (type == kTelnet) line += ",negotiated";
+    pc::assignComLine(pc::machine(), kDoor32Port, line);
 }
 
 void readDoor32Fields(DoorState& d) {
@@ -93,11 +109,6 @@ void readDoor32Fields(DoorState& d) {
     // The name of the host's software stands for the board in the closing sequence.
     if (!software.empty()) d.boardName = software;
     d.userFirstName = firstNameWithBlank(d.userName);
-    if (type == kLocal) {
-        d.portSpeed = 1;
-        d.commPort = 0;
-        return;
-    }
     takeTheHostsLine(f, static_cast<CommType>(type), handle);
     d.commPort = kDoor32Port;
     d.portSpeed = rate > 0 ? rate : kRateWithoutModem;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/host/HostDescriptor.h"
 #include "platform/host/HostEndpoint.h"
 #include "platform/host/LineFilter.h"
 #include "platform/host/TelnetFilter.h"
@@ -30,9 +31,21 @@ std::shared_ptr<LineEndpoint> makeEndpoint(Machine& machine, const LineSpec& lin
             break;
     }
     // Telnet is what the host's connection speaks, so it sits next to the host; UTF-8 is what
-    // the caller's terminal shows, so it sits next to the door.
-    if (lineSpec.telnet)
-        line = std::make_shared<FilteredEndpoint>(line, std::make_unique<TelnetFilter>());
+    // the caller's terminal shows, so it sits next to the door. Only a socket handed over can
+    // still speak telnet the host negotiated: a pty or a pipe comes from a host that has taken
+    // telnet out itself.
+    //
+    // On such a socket FFh goes out doubled. Some hosts escape FFh themselves on the way to the
+    // caller, others hand over the raw connection, and the door cannot tell which. Doubled behind
+    // an escaping host, the caller sees two of CP437's blank FFh for one; undoubled on a raw
+    // connection, FFh starts a command that swallows what follows it (FFh FAh, a subnegotiation,
+    // hides the rest of the screen). The first harm is the smaller.
+    if (lineSpec.telnet) {
+        line = std::make_shared<FilteredEndpoint>(line, std::make_unique<TelnetFilter>(true));
+    } else if (lineSpec.negotiated && lineSpec.kind == LineSpec::Kind::Descriptors &&
+               isSocketDescriptor(lineSpec.inFd)) {
+        line = std::make_shared<FilteredEndpoint>(line, std::make_unique<TelnetFilter>(false));
+    }
     if (lineSpec.utf8)
         line = std::make_shared<FilteredEndpoint>(line, std::make_unique<Utf8Filter>());
     return line;
@@ -85,10 +98,28 @@ void ConfiguredLine::addOption(const std::string& option) {
 bool ConfiguredLine::attach() {
     if (!line_) {
         if (!understood_) return false;
+        if (!handedOver()) return false;
         line_ = makeEndpoint(machine_, spec_);
         if (!line_) return false;
     }
     return line_->attach();
+}
+
+bool ConfiguredLine::handedOver() const {
+    if (spec_.kind != LineSpec::Kind::Descriptors) return true;
+    for (const int fd : {spec_.inFd, spec_.outFd}) {
+        if (isInheritedDescriptor(fd)) continue;
+        // Whatever sits on that number now is the door's own (or nothing): never the caller.
+        const std::string where =
+            fromEnvironment_ ? "GH_COM" + std::to_string(comNumber_) + "=" + formatLineSpec(spec_)
+                             : "COM" + std::to_string(comNumber_) + " (the drop file's " +
+                                   formatLineSpec(spec_) + ")";
+        std::fprintf(stderr,
+                     "%s: descriptor %d is not open: the host handed over no such descriptor\n",
+                     where.c_str(), fd);
+        return false;
+    }
+    return true;
 }
 
 void ConfiguredLine::detach() {
@@ -160,6 +191,12 @@ bool assignComLine(Machine& machine, int comNumber, const std::string& line) {
     if (!machine.options().hostSerialLines || comNumber < 1 || comNumber > 4) return true;
     const auto lines = configuredLines([](const char* n) { return std::getenv(n); });
     return !lines[std::size_t(comNumber - 1)].fromEnvironment;
+}
+
+bool sysopNamesComLine(Machine& machine, int comNumber) {
+    if (!machine.options().hostSerialLines || comNumber < 1 || comNumber > 4) return false;
+    const auto lines = configuredLines([](const char* n) { return std::getenv(n); });
+    return lines[std::size_t(comNumber - 1)].fromEnvironment;
 }
 
 void addComLineOption(Machine& machine, int comNumber, const std::string& option) {

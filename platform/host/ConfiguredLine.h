@@ -36,6 +36,10 @@ class ConfiguredLine final : public LineEndpoint {
     std::string name() const override;
 
   private:
+    // A line of inherited descriptors names ones the host really handed over (said on stderr
+    // when not).
+    bool handedOver() const;
+
     Machine& machine_;
     int comNumber_;
     LineSpec spec_;

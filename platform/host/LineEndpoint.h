@@ -204,7 +204,11 @@ std::shared_ptr<LineEndpoint> makeEndpoint(Machine& machine, const std::string& 
 // setting wins (so the door can say so). A port with no configured host line (a test's in-memory
 // line) keeps the line it has.
 bool assignComLine(Machine& machine, int comNumber, const std::string& line);
-// A line option ("telnet", "utf8") the door asks for on COM n, added to whatever line backs it.
+// True when the sysop's environment (GH_COMn) names the line of COM n: the door's word on it is
+// then not asked for.
+bool sysopNamesComLine(Machine& machine, int comNumber);
+// A line option ("telnet", "negotiated", "utf8") the door asks for on COM n, added to whatever
+// line backs it.
 void addComLineOption(Machine& machine, int comNumber, const std::string& option);
 
 }  // namespace pc

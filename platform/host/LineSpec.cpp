@@ -28,6 +28,8 @@ std::vector<std::string_view> splitCommas(std::string_view text) {
 bool addLineOption(LineSpec& lineSpec, std::string_view option) {
     if (option == "telnet")
         lineSpec.telnet = true;
+    else if (option == "negotiated")
+        lineSpec.negotiated = true;
     else if (option == "utf8")
         lineSpec.utf8 = true;
     else if (lineSpec.kind == LineSpec::Kind::Device && option == "local")
@@ -86,6 +88,7 @@ std::string formatLineSpec(const LineSpec& lineSpec) {
             break;
     }
     if (lineSpec.telnet) text += ",telnet";
+    if (lineSpec.negotiated) text += ",negotiated";
     if (lineSpec.utf8) text += ",utf8";
     return text;
 }

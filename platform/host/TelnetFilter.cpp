@@ -36,6 +36,7 @@ std::string TelnetFilter::greeting() {
     // modes takes them as confirmations. The door acts so from now on; a client's refusal turns
     // the option off again without a word, as the answer it is.
     std::string toHost;
+    if (!offerModes_) return toHost;
     for (Side* side : {&we_[kEcho], &we_[kSuppressGoAhead], &they_[kSuppressGoAhead]})
         side->on = side->asked = true;
     say(toHost, kWill, kEcho);

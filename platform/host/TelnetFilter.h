@@ -29,6 +29,9 @@ class TelnetFilter final : public ByteFilter {
     // reaches it within 30 KB of input.
     static constexpr std::size_t kMostNegotiations = 10000;
 
+    // offerModes: the door greets a raw connection nobody negotiated with its own offers; a host
+    // that negotiated with its caller already gets answers only.
+    explicit TelnetFilter(bool offerModes = true) : offerModes_(offerModes) {}
     void fromHost(uint8_t byte, std::string& toDoor, std::string& toHost) override;
     void fromDoor(uint8_t byte, std::string& toHost) override;
     std::string greeting() override;
@@ -46,6 +49,7 @@ class TelnetFilter final : public ByteFilter {
     };
     void negotiate(uint8_t verb, uint8_t option, std::string& toHost);
 
+    bool offerModes_;
     State state_ = State::Data;
     uint8_t verb_ = 0;
     std::size_t subLength_ = 0;

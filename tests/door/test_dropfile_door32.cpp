@@ -1,6 +1,7 @@
 // The DOOR32.SYS reader: its fields, the host's descriptor as the caller's line, the variants real
-// hosts write (comm type 0 with handle 0, LF line ends, a lower-case name), the files it refuses,
-// and the shutdown that leaves the BBS's file as it was.
+// hosts write (comm type 0 with any handle, handle -1, LF line ends, a lower-case name), the files
+// it refuses, and the shutdown that leaves the BBS's file as it was. Which host line backs COM1
+// is seen with the built program (tests/e2e).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -73,30 +74,32 @@ TEST_F(Door32, TheVariantsHostsWrite) {
         Lines changes;
         const char* lineEnd;
         int32_t speed;
-        int port;
         float graphics;
     };
     const Case cases[] = {
-        {"comm type 0 with handle 0 is a local call",
+        // Every call through a drop file has a caller: comm type 0 is one on standard
+        // input/output, whatever its handle says (-1, or a host's own descriptor it kept).
+        {"comm type 0 with handle 0", "DOOR32.SYS", {{1, "0"}, {2, "0"}}, "\r\n", 38400, 1},
+        {"comm type 0 with handle -1", "DOOR32.SYS", {{1, "0"}, {2, "-1"}}, "\n", 38400, 1},
+        {"comm type 0, a descriptor not handed over",
          "DOOR32.SYS",
-         {{1, "0"}, {2, "0"}},
-         "\r\n",
-         1,
-         0,
+         {{1, "0"}, {2, "987"}, {3, "57600"}},
+         "\n",
+         57600,
          1},
-        {"telnet on the host's descriptor", "DOOR32.SYS", {{2, handle()}}, "\r\n", 38400, 1, 1},
-        {"LF ends its lines", "DOOR32.SYS", {{2, handle()}, {3, "19200"}}, "\n", 19200, 1, 1},
-        {"a lower-case name", "door32.sys", {{2, handle()}}, "\r\n", 38400, 1, 1},
+        {"telnet with handle -1", "DOOR32.SYS", {{2, "-1"}}, "\n", 38400, 1},
+        {"telnet on the host's descriptor", "DOOR32.SYS", {{2, handle()}}, "\r\n", 38400, 1},
+        {"LF ends its lines", "DOOR32.SYS", {{2, handle()}, {3, "19200"}}, "\n", 19200, 1},
+        {"a lower-case name", "door32.sys", {{2, handle()}}, "\r\n", 38400, 1},
         {"serial, no rate given",
          "DOOR32.SYS",
          {{1, "1"}, {2, handle()}, {3, "0"}},
          "\r\n",
          38400,
-         1,
          1},
-        {"ASCII", "DOOR32.SYS", {{1, "0"}, {10, "0"}}, "\r\n", 1, 0, 0},
-        {"RIP shown as ANSI", "DOOR32.SYS", {{1, "0"}, {10, "3"}}, "\n", 1, 0, 1},
-        {"blanks around the fields", "DOOR32.SYS", {{1, " 0 "}, {9, "\t60 "}}, "\r\n", 1, 0, 1},
+        {"ASCII", "DOOR32.SYS", {{1, "0"}, {10, "0"}}, "\r\n", 38400, 0},
+        {"RIP shown as ANSI", "DOOR32.SYS", {{1, "0"}, {10, "3"}}, "\n", 38400, 1},
+        {"blanks around the fields", "DOOR32.SYS", {{1, " 0 "}, {9, "\t60 "}}, "\r\n", 38400, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -104,16 +107,12 @@ TEST_F(Door32, TheVariantsHostsWrite) {
         start(c.fileName, joined(door32Lines(c.changes), c.lineEnd));
         EXPECT_EQ(d().bbsType, "DOOR32");
         EXPECT_EQ(d().portSpeed, c.speed);
-        EXPECT_EQ(d().commPort, c.port);
+        // The door's port is COM1 whichever host line backs it.
+        EXPECT_EQ(d().commPort, 1);
+        EXPECT_TRUE(line(1).dtr()) << "the caller's port is open";
         EXPECT_EQ(d().graphicsMode, c.graphics);
         EXPECT_EQ(d().minutesLeft, 60);
         EXPECT_EQ(d().userName, "Alice Smith");
-        if (c.port == 0) {
-            EXPECT_FALSE(anyLineTouched());
-        }
-        if (c.port == 1) {
-            EXPECT_TRUE(line(1).dtr());
-        }
         lk::comClose(1);
     }
 }
@@ -129,8 +128,6 @@ TEST_F(Door32, FilesItCannotTrustEndTheStart) {
         std::string message;
     };
     const Case cases[] = {
-        // A host that expects the door to connect back to it.
-        {door32Lines({{2, "-1"}}), named + "line 2 (comm handle): -1 names no descriptor"},
         {door32Lines({{1, "1"}, {2, std::to_string(closed)}}),
          named + "line 2 (comm handle): descriptor " + std::to_string(closed) + " is not open"},
         {door32Lines({{1, "3"}, {2, handle()}}),

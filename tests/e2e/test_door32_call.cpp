@@ -1,8 +1,11 @@
 // The built program run as today's hosts run a door with DOOR32.SYS: the caller's telnet
 // connection handed over as an inherited descriptor that is not standard input/output (one end of
-// a socketpair as descriptor 5), the drop file named by DROPFILE= or by GAME.CFG line 1.
+// a socketpair as descriptor 5), or the caller on standard input/output when the host hands over
+// no descriptor; the drop file named by DROPFILE= or by GAME.CFG line 1.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -36,15 +39,23 @@ class Door32Call : public testworld::TestWorld {
 
     Ending run(const std::vector<std::string>& options = {},
                const std::function<void(const std::string&,
-                                        const std::function<void(std::string_view)>&)>& talk = {}) {
+                                        const std::function<void(std::string_view)>&)>& talk = {},
+               int callerFd = kHostsDescriptor) {
         std::vector<std::string> argv = {"ghupgrd", "GAME.CFG"};
         argv.insert(argv.end(), options.begin(), options.end());
         return testchild::runWithCaller({.program = GHUPGRD_PATH,
                                          .argv = argv,
                                          .dir = dir_,
                                          .unsetEnv = {"GH_COM1", "GH_COM2", "GH_COM3", "GH_COM4"},
-                                         .callerFd = kHostsDescriptor,
+                                         .callerFd = callerFd,
                                          .talk = talk});
+    }
+    // The caller on standard input/output (a socket on descriptors 0 and 1).
+    Ending runOnStandardIo() { return run({}, {}, -1); }
+    // Both welcome screens (the counter picks one) the same.
+    void welcome(const std::string& screen) {
+        put("open0.ans", screen);
+        put("open1.ans", screen);
     }
 };
 
@@ -57,14 +68,93 @@ TEST_F(Door32Call, TheCallerOnTheHostsDescriptorReceivesTheRun) {
     const Ending end = run();
     EXPECT_EQ(end.exitCode, 0) << end.err;
     const std::string& got = end.callerGot;
-    // Comm type 2: the line speaks telnet, and the door offers to echo as it takes it.
-    EXPECT_NE(got.find(kIac + "\xFB\x01"), std::string::npos) << "IAC WILL ECHO";
+    // Comm type 2: the host has negotiated telnet with its caller; the door offers nothing.
+    EXPECT_EQ(got.find(kIac), std::string::npos) << "a telnet command of the door's own";
     for (const auto& line : splitCrlf(screen)) EXPECT_NE(got.find(line), std::string::npos) << line;
     EXPECT_NE(got.find("Creating today's Murder Cases:"), std::string::npos);
     // Standard input/output are not the caller's: nothing of the run went there.
     EXPECT_EQ(end.out, "");
     EXPECT_EQ(end.err.find("Carrier Dropped"), std::string::npos) << end.err;
     EXPECT_EQ(get("DOOR32.SYS"), drop);
+}
+
+// A socket handed over with comm type 2: nothing of telnet from the door before the form feed
+// that starts the run, and an option the caller asks for is still answered.
+TEST_F(Door32Call, TheHostsNegotiatedSocketGetsAnswersOnly) {
+    ASSERT_NO_FATAL_FAILURE(samplegame::changeGameCfg(dir_, {{1, "door32.sys"}}));
+    put("door32.sys", crlf(door32Lines({{2, std::to_string(kHostsDescriptor)}})));
+    welcome("@X0EHello\r\n@WAIT@\r\n@X0ABye\r\n");
+    std::size_t beforeAsking = std::string::npos;
+    bool answered = false;
+    const Ending end = run({}, [&](const std::string& got, const auto& send) {
+        if (beforeAsking == std::string::npos && got.find("Hello") != std::string::npos) {
+            beforeAsking = got.size();
+            send(kIac + "\xFD\x01");  // DO ECHO
+        } else if (!answered && got.find(kIac + "\xFB\x01") != std::string::npos) {
+            answered = true;  // WILL ECHO
+            send("\r");
+        }
+    });
+    EXPECT_EQ(end.exitCode, 0) << end.err;
+    ASSERT_NE(beforeAsking, std::string::npos) << end.callerGot;
+    const std::string unasked = end.callerGot.substr(0, beforeAsking);
+    EXPECT_NE(unasked.find('\f'), std::string::npos) << unasked;
+    EXPECT_EQ(unasked.find(kIac), std::string::npos) << "an offer of the door's own";
+    EXPECT_TRUE(answered) << end.callerGot;
+    EXPECT_NE(end.callerGot.find("Bye"), std::string::npos);
+}
+
+// Hosts with no descriptor to hand over write -1, or the door's own standard input or output: the
+// caller is on standard input/output, where the host has taken telnet out. No telnet command
+// goes out and FFh goes as it is.
+TEST_F(Door32Call, NoDescriptorHandedOverIsTheCallerOnStandardIo) {
+    const droplines::Lines cases[] = {
+        {{1, "2"}, {2, "-1"}}, {{1, "2"}, {2, "0"}}, {{1, "2"}, {2, "1"}}, {{1, "0"}, {2, "-1"}}};
+    ASSERT_NO_FATAL_FAILURE(samplegame::changeGameCfg(dir_, {{1, "door32.sys"}}));
+    welcome("@X0EGravewood\xFFHall\r\n");
+    for (const auto& changes : cases) {
+        SCOPED_TRACE("comm type " + changes.at(1) + ", handle " + changes.at(2));
+        put("door32.sys", crlf(door32Lines(changes)));
+        const Ending end = runOnStandardIo();
+        EXPECT_EQ(end.exitCode, 0) << end.err;
+        const std::string& got = end.callerGot;
+        EXPECT_NE(got.find("Gravewood\xFFHall"), std::string::npos) << got;
+        EXPECT_EQ(std::count(got.begin(), got.end(), '\xFF'), 1) << "no IAC, FFh not doubled";
+        EXPECT_NE(got.find("Creating today's Murder Cases:"), std::string::npos);
+    }
+}
+
+// A descriptor the host did not hand over is never the caller's, though by the time the line is
+// taken the door's own files sit on those numbers. The start is refused, exit code 1, before
+// anything goes to the caller on standard input/output.
+TEST_F(Door32Call, ADescriptorNotHandedOverIsRefused) {
+    ASSERT_NO_FATAL_FAILURE(samplegame::changeGameCfg(dir_, {{1, "door32.sys"}}));
+    for (int handle = 3; handle <= 8; ++handle) {
+        SCOPED_TRACE(handle);
+        if (::fcntl(handle, F_GETFD) != -1) continue;  // this process would hand it over
+        put("door32.sys", crlf(door32Lines({{2, std::to_string(handle)}})));
+        const Ending end = runOnStandardIo();
+        EXPECT_EQ(end.exitCode, 1) << end.err;
+        EXPECT_NE(end.err.find("line 2 (comm handle): descriptor " + std::to_string(handle) +
+                               " is not open"),
+                  std::string::npos)
+            << end.err;
+        EXPECT_EQ(end.callerGot.find("Welcome"), std::string::npos) << end.callerGot;
+    }
+}
+
+TEST_F(Door32Call, TheSysopsVariableNamingADescriptorNotHandedOverIsRefused) {
+    ASSERT_NO_FATAL_FAILURE(samplegame::changeGameCfg(dir_, {{1, "DOOR.SYS"}}));
+    put("DOOR.SYS", crlf(samplegame::doorSysLines("60")));
+    ASSERT_EQ(::fcntl(kHostsDescriptor, F_GETFD), -1) << "this process would hand it over";
+    ::setenv("GH_COM1", "fd:5", 1);
+    const Ending end = testchild::runWithCaller(
+        {.program = GHUPGRD_PATH, .argv = {"ghupgrd", "GAME.CFG"}, .dir = dir_});
+    ::unsetenv("GH_COM1");
+    EXPECT_EQ(end.exitCode, 1) << end.err;
+    EXPECT_NE(end.err.find("GH_COM1=fd:5: descriptor 5 is not open"), std::string::npos) << end.err;
+    EXPECT_EQ(end.callerGot.find("Welcome"), std::string::npos) << end.callerGot;
+    EXPECT_EQ(get("DOOR.SYS"), crlf(samplegame::doorSysLines("60")));
 }
 
 // DROPFILE= with a path holding a blank, handed over as one argument with no quotes (a shell's

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -39,6 +40,9 @@ class Caller {
     struct Start {
         bool pty = false;
         std::vector<std::pair<std::string, std::string>> env;
+        // 3 or above: a descriptor of the host's own that it does not hand over (open on
+        // /dev/null there). Every other descriptor above 2 is closed, as hosts start a door.
+        int hostsOwnFd = -1;
     };
     Caller(const fs::path& dir, const Start& how) {
         int child = -1;
@@ -63,6 +67,11 @@ class Caller {
                 const int null = open("/dev/null", O_WRONLY);
                 dup2(null, 2);
                 if (child > 2) close(child);
+            }
+            for (int fd = 3; fd < 16; ++fd) close(fd);
+            if (how.hostsOwnFd >= 3) {
+                const int null = open("/dev/null", O_RDWR);
+                if (null != how.hostsOwnFd) dup2(null, how.hostsOwnFd), close(null);
             }
             if (chdir(dir.c_str()) != 0) _exit(120);
             for (const char* v : {"GH_COM1", "GH_COM2", "GH_COM3", "GH_COM4"}) unsetenv(v);
@@ -251,6 +260,43 @@ TEST_F(HostingLine, AUtf8CallerSeesTheSampleWelcomeScreenAsItsCharacters) {
         EXPECT_NE(caller.got.find(shown), std::string::npos) << shown;
     }
     EXPECT_NE(caller.got.find("Creating today's Murder Cases:"), std::string::npos);
+}
+
+// DOOR32.SYS as pty hosts write it for a door on their pty: comm type 0 with -1 or the number of
+// the host's own socket (not handed over: closed, or open on something else in the door), and
+// comm type 2 with -1. The caller is on the pty: the welcome as the CP437 bytes of its file,
+// FFh once (no telnet), nothing of the sysop's screen, and the door waits for the caller's key.
+TEST_F(HostingLine, Door32OnAHostsPtyIsTheCallerOnStandardIo) {
+    struct Case {
+        const char* what;
+        droplines::Lines changes;
+        int hostsOwnFd;
+    };
+    const Case cases[] = {
+        {"comm type 0, handle -1", {{1, "0"}, {2, "-1"}}, -1},
+        {"comm type 0, the host's socket number, closed here", {{1, "0"}, {2, "4"}}, -1},
+        {"comm type 0, the host's descriptor open on something else", {{1, "0"}, {2, "4"}}, 4},
+        {"comm type 2, handle -1", {{1, "2"}, {2, "-1"}}, -1},
+    };
+    const std::string art = "Gravewood\xFFHall " + kArt;
+    welcome("@X0E" + art + "\r\n@WAIT@\r\n@X0AOn with the night.\r\n");
+    ASSERT_NO_FATAL_FAILURE(samplegame::changeGameCfg(dir_, {{1, "door32.sys"}}));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        put("door32.sys", droplines::crlf(droplines::door32Lines(c.changes)));
+        Caller caller(dir_, {.pty = true, .hostsOwnFd = c.hostsOwnFd});
+        ASSERT_TRUE(caller.sawText(art)) << "the welcome, CP437 bytes as sent: " << caller.got;
+        caller.readUntil([](const std::string&) { return false; }, 600ms);
+        EXPECT_TRUE(caller.running()) << "the door waits for the caller's key: " << caller.got;
+        caller.send("\r");
+        EXPECT_EQ(caller.finish(), 0) << caller.got;
+        EXPECT_NE(caller.got.find("On with the night."), std::string::npos) << caller.got;
+        EXPECT_EQ(std::count(caller.got.begin(), caller.got.end(), '\xFF'), 1)
+            << "no telnet command, FFh not doubled";
+        EXPECT_EQ(caller.got.find("Timeleft"), std::string::npos) << "the status line";
+        EXPECT_EQ(caller.got.find("\x1b[?25l"), std::string::npos) << "the console's cursor";
+        EXPECT_EQ(caller.got.find("\xE2\x95"), std::string::npos) << "the console's UTF-8 glyphs";
+    }
 }
 
 }  // namespace
