@@ -6,10 +6,12 @@
 #include "platform/host/HostEndpoint.h"
 
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -45,6 +47,14 @@ constexpr auto kFlushInterval = std::chrono::milliseconds(1);
 // host that takes nothing for this long has no one reading (the door's own rule for a stalled
 // line).
 constexpr auto kDrainIdle = std::chrono::seconds(60);
+// How long after the host took the last byte the door stays for a host that relays the line (a
+// pty, a pipe, a Unix socket) to read it: such a host may stop relaying the moment the door exits
+// and drop what it had not read. A pty holds some 20 KB the door cannot see into; a relay reading
+// it a byte at a time took 1.3 ms a KB here (10 KB in 19 ms), and 12 ms a KB at worst with every
+// core busy (10 KB in 119 ms, 16 KB in 165 ms): this bound is over twice a full pty at that pace.
+// A pipe or a socket shows what it holds, so the wait ends once the host has read it all.
+constexpr auto kHostReadBound = std::chrono::milliseconds(500);
+constexpr int kHostReadPollMs = 5;
 
 struct Rate {
     uint32_t bps;
@@ -134,6 +144,10 @@ bool HostEndpoint::prepare(int fd, Found& found) {
     struct stat st {};
     const bool known = fstat(fd, &st) == 0;
     found.socket = known && S_ISSOCK(st.st_mode);
+    found.fifo = known && S_ISFIFO(st.st_mode);
+    // Unix98 pty slaves (/dev/pts/N) have majors 136 to 143; the old BSD ones (/dev/ttyp0) 3.
+    const unsigned devMajor = known && S_ISCHR(st.st_mode) ? major(st.st_rdev) : 0;
+    found.pty = (devMajor >= 136 && devMajor <= 143) || devMajor == 3;
     if (found.socket) {
         struct sockaddr_storage address {};
         socklen_t size = sizeof address;
@@ -254,11 +268,38 @@ void HostEndpoint::detach() {
         };
         poll(&p, 1, 50);
     }
+    waitForHostToRead();
     if (outFd_ != inFd_) restore(out_);
     restore(in_);
     if (kind_ == Kind::Device) {
         close(inFd_);
         inFd_ = outFd_ = -1;
+    }
+}
+
+// The door's last bytes are with the host, but a host that relays the line may not have read them
+// yet. While the carrier is up the door gives it until kHostReadBound after the last byte went
+// out: on a pipe or a Unix socket until it has read them all, on a pty (whose queue shows
+// nothing on this side) all that time. A hung-up line is not waited for.
+void HostEndpoint::waitForHostToRead() {
+    const Found& w = writer();
+    const bool relayed = w.pty || w.fifo || w.unixDomain;
+    if (!connected_ || !relayed || lastWritten_ == std::chrono::steady_clock::time_point{}) return;
+    const auto until = lastWritten_ + kHostReadBound;
+    for (;;) {
+        int unread = 0;
+        if (w.fifo && ioctl(w.fd, FIONREAD, &unread) == 0 && unread == 0) return;
+        if (w.unixDomain && ioctl(w.fd, SIOCOUTQ, &unread) == 0 && unread == 0) return;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            until - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return;
+        // Asked for nothing, poll still says when the far side has gone.
+        struct pollfd p {
+            w.io, 0, 0
+        };
+        if (poll(&p, 1, int(std::min<long>(left.count(), kHostReadPollMs))) > 0 &&
+            (p.revents & (POLLHUP | POLLERR | POLLNVAL)))
+            return;
     }
 }
 
@@ -327,7 +368,7 @@ bool HostEndpoint::flushHost() {
                                    : writev(w.io, pieces, int(msg.msg_iovlen));
         if (n > 0) {
             outRing_.head += std::size_t(n);
-            lastTaken_ = std::chrono::steady_clock::now();
+            lastTaken_ = lastWritten_ = std::chrono::steady_clock::now();
         } else if (n < 0 && wouldBlock(errno)) {
             return false;
         } else {

@@ -60,6 +60,8 @@ class HostEndpoint final : public LineEndpoint {
         int flags = 0;
         bool socket = false;
         bool unixDomain = false;  // a socket whose sends are kept small (see flushHost)
+        bool fifo = false;
+        bool pty = false;  // the slave side of a pty: a host on its master relays it
         bool terminal = false;
         struct termios settings {};
     };
@@ -71,6 +73,7 @@ class HostEndpoint final : public LineEndpoint {
     void readHost();
     bool flushHost();
     void readModemLines();
+    void waitForHostToRead();
     void loseCarrier();
     void failed(const std::string& what, int error) const;
 
@@ -95,6 +98,8 @@ class HostEndpoint final : public LineEndpoint {
     std::chrono::steady_clock::time_point nextPump_{}, nextFlush_{}, nextModemRead_{};
     // The last time the host took output, or had none waiting.
     std::chrono::steady_clock::time_point lastTaken_ = std::chrono::steady_clock::now();
+    // The last time the host took a byte (none yet: the clock's start).
+    std::chrono::steady_clock::time_point lastWritten_{};
     ReadyFd ready_;
 };
 

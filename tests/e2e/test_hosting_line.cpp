@@ -299,4 +299,64 @@ TEST_F(HostingLine, Door32OnAHostsPtyIsTheCallerOnStandardIo) {
     }
 }
 
+// A pty host that relays the door's pty to its caller a byte at a time and stops relaying as soon
+// as the door has exited, dropping whatever it had not read by then.
+struct Relayed {
+    std::string got;
+    int exitCode = -1;
+};
+Relayed relayUntilTheDoorExits(const fs::path& dir) {
+    Relayed r;
+    int master = -1, slave = -1;
+    winsize size{25, 80, 0, 0};
+    EXPECT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(master);
+        testchild::takePtyAsTerminal(slave);
+        if (chdir(dir.c_str()) != 0) _exit(120);
+        for (const char* v : {"GH_COM1", "GH_COM2", "GH_COM3", "GH_COM4"}) unsetenv(v);
+        execl(GHUPGRD_PATH, "ghupgrd", "GAME.CFG", static_cast<char*>(nullptr));
+        _exit(121);
+    }
+    close(slave);
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ADD_FAILURE() << "the door did not end within 30 s";
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            break;
+        }
+        pollfd p{master, POLLIN, 0};
+        if (poll(&p, 1, 10) <= 0) continue;
+        char byte = 0;
+        if (read(master, &byte, 1) == 1) r.got += byte;
+    }
+    close(master);
+    if (WIFEXITED(status)) r.exitCode = WEXITSTATUS(status);
+    return r;
+}
+
+TEST_F(HostingLine, TheLastScreenReachesARelayThatStopsWhenTheDoorExits) {
+    const std::string screen = get(std::stoi(get("open.fil")) >= 1 ? "open1.ans" : "open0.ans");
+    const auto config = splitCrlf(get("GAME.CFG"));
+    ASSERT_GE(config.size(), 8u);
+    const int cases = std::stoi(config[7]);
+    ASSERT_GT(cases, 0);
+
+    // The sample game as it ships: the run ends as soon as it has made the cases.
+    const Relayed r = relayUntilTheDoorExits(dir_);
+    EXPECT_EQ(r.exitCode, 0) << r.got;
+    for (const std::string& line : splitCrlf(screen))
+        EXPECT_NE(r.got.find(line), std::string::npos) << line;
+    const std::size_t creating = r.got.find("Creating today's Murder Cases:");
+    ASSERT_NE(creating, std::string::npos) << r.got;
+    const std::string last = " " + std::to_string(cases);
+    ASSERT_GE(r.got.size(), last.size());
+    EXPECT_EQ(r.got.substr(r.got.size() - last.size()), last)
+        << "the run's last bytes, the count of the last case: " << r.got.substr(creating);
+}
+
 }  // namespace
