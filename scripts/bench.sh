@@ -13,7 +13,7 @@
 #       system calls per copy of the run and of the floors (strace, installed if missing)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+scripts/setup.sh bench
 build=${BUILD_DIR:-build}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGH_BENCH=ON >/dev/null
 cmake --build "$build" -j "$(nproc)" >/dev/null

@@ -5,13 +5,13 @@
 # CI: the run goes on without a screen).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+scripts/setup.sh build
 build=${BUILD_DIR:-build}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j "$(nproc)" --target ghupgrd ghusers ghcase
 bin=$PWD/$build
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/gravewood.XXXXXX")
-cp -r examples/. "$scratch/"
+find examples -maxdepth 1 -type f -exec cp {} "$scratch/" +  # the game, not examples/systemd
 cd "$scratch"
 echo "== The sample game in $scratch"
 # The sample players played today or yesterday (or never): their day stamps are set for today.

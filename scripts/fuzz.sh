@@ -6,6 +6,7 @@
 # commit: every run then starts where the last left off.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scripts/setup.sh fuzz
 cxx=$(command -v clang++-14 || command -v clang++ || true)
 if [ -z "$cxx" ]; then echo "fuzz: no clang++ on this machine" >&2; exit 1; fi
 build=${FUZZ_BUILD_DIR:-build-fuzz}

@@ -120,7 +120,10 @@ void Dos::exec(Regs& r) {
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
         childStreams(terminal);
-        chdir(names_.workingDirectory().empty() ? "/" : names_.workingDirectory().c_str());
+        // A working directory that is gone leaves the program in the door's own.
+        if (chdir(names_.workingDirectory().empty() ? "/" : names_.workingDirectory().c_str()) !=
+            0) {
+        }
         execv(args[0], args.data());
         _exit(127);
     }

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "tests/support/DropFileLines.h"
+#include "tests/support/SampleGame.h"
 
 namespace {
 
@@ -113,7 +114,7 @@ class HeadlessRun : public ::testing::Test {
         dir_ = fs::temp_directory_path() /
                ("gh-e2e-" + std::string(info->name()) + "-" + std::to_string(getpid()));
         fs::remove_all(dir_);
-        fs::copy(fs::path(GH_SOURCE_DIR) / "examples", dir_, fs::copy_options::recursive);
+        samplegame::copyInto(dir_);
         // The sample players' day stamps: TODAY and YESTERDAY become real dates.
         std::string users = readFile(dir_ / "user.mdr");
         ASSERT_EQ(users.size() % 101, 0u);

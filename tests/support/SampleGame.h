@@ -12,11 +12,15 @@
 
 namespace samplegame {
 
-// Copies examples/ into dir, over whatever is there.
+// Copies the sample game's files into dir, over whatever is there. The folders beside them
+// (examples/systemd) are the sysop's, not the game's.
 inline void copyInto(const std::filesystem::path& dir) {
-    std::filesystem::copy(std::filesystem::path(GH_SOURCE_DIR) / "examples", dir,
-                          std::filesystem::copy_options::recursive |
-                              std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::create_directories(dir);
+    for (const auto& e :
+         std::filesystem::directory_iterator(std::filesystem::path(GH_SOURCE_DIR) / "examples"))
+        if (e.is_regular_file())
+            std::filesystem::copy_file(e.path(), dir / e.path().filename(),
+                                       std::filesystem::copy_options::overwrite_existing);
 }
 
 // The sample's GAME.CFG with lines changed (line 1 names the drop file, lines 2 to 4 the board

@@ -7,7 +7,8 @@
 //                                               text of the lines that follow
 //   20 blanks + text                             more text of the entry above
 //   any other text                               a paragraph of the section
-// Usage: usage2man USAGE_TXT OUT_MAN PROGRAM VERSION SUMMARY
+// Usage: usage2man USAGE_TXT OUT_MAN PROGRAM VERSION SUMMARY DATE
+// DATE (YYYY-MM-DD) is the release's, from the changelog, so the same source makes the same page.
 #include <cctype>
 #include <fstream>
 #include <iostream>
@@ -79,8 +80,8 @@ void synopsisLine(std::ostream& out, const std::string& rest, const std::string&
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 6) {
-        std::cerr << "usage: usage2man USAGE_TXT OUT_MAN PROGRAM VERSION SUMMARY\n";
+    if (argc != 7) {
+        std::cerr << "usage: usage2man USAGE_TXT OUT_MAN PROGRAM VERSION SUMMARY DATE\n";
         return 2;
     }
     std::ifstream in(argv[1]);
@@ -93,7 +94,7 @@ int main(int argc, char** argv) {
     for (std::string line; std::getline(in, line);) lines.push_back(line);
 
     std::ostringstream out;
-    out << ".TH " << upper(program) << " 1 \"\" \"" << program << " " << argv[4]
+    out << ".TH " << upper(program) << " 1 \"" << argv[6] << "\" \"" << program << " " << argv[4]
         << "\" \"User Commands\"\n";
     out << ".SH NAME\n" << program << " \\- " << escaped(argv[5]) << "\n";
     out << ".SH SYNOPSIS\n";
