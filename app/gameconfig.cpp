@@ -1,5 +1,6 @@
 #include "app/gameconfig.h"
 
+#include <algorithm>
 #include <cctype>
 #include <limits>
 #include <string_view>
@@ -77,7 +78,9 @@ float numberOf(const std::string& fileName, const NumberLine& line) {
     if (!startsWithNumber(*line.text)) refuse(fileName, line, ", no number");
     const double value = pc::numberFromText(*line.text);
     if ((line.count && value < 0) || value > line.most) refuse(fileName, line, "");
-    return static_cast<float>(value);
+    // Held as a float, as the game keeps it: a value beyond a float's range is its largest.
+    constexpr double kFloatMost = std::numeric_limits<float>::max();
+    return static_cast<float>(std::clamp(value, -kFloatMost, kFloatMost));
 }
 
 }  // namespace

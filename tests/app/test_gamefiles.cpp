@@ -1,6 +1,8 @@
 // The welcome counter in "open.fil" and the game's lines of the configuration file.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "app/gameconfig.h"
 #include "app/welcomecounter.h"
 #include "platform/runtime/BasicFile.h"
@@ -115,6 +117,7 @@ TEST(GameConfig, NumberLinesMustStartWithAUsableNumber) {
         {{"", "\t+3", "1", "0"}, "", 3, 0},
         {{"", "&H0C", "&O7", " .5"}, "", 12, 0.5},
         {{"", "0", "-1", "9 cases"}, "", 0, 9},
+        {{"", "1e300", "-1e300", "1"}, "", std::numeric_limits<float>::max(), 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lines.line6 + " / " + c.lines.line7 + " / " + c.lines.line8);
