@@ -6,6 +6,8 @@
 namespace gh {
 
 inline constexpr const char* kRunLockFile = "ghupgrd.lck";
+// Made and removed again at the start of a run that found the lock file there already.
+inline constexpr const char* kProbeFile = "ghupgrd.$$$";
 inline constexpr const char* kRunInProgress =
     "another maintenance run is in progress in this directory";
 

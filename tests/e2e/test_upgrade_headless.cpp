@@ -524,18 +524,29 @@ TEST_F(HeadlessRun, TheLockFileOfAnotherUserAndAReadOnlyDirectory) {
         EXPECT_EQ(r.code, 0) << r.err;
     }
 
-    fs::remove(dir_ / "ghupgrd.lck");
-    fs::permissions(dir_, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
-                    fs::perm_options::remove);
-    // Root writes in any directory: the BBS's user stands in for it.
-    r = runHeadless(dir_, {"GAME.CFG", "LOCAL2"}, root ? bbsUser : 0);
-    fs::permissions(dir_, fs::perms::owner_write, fs::perm_options::add);
-    EXPECT_EQ(r.code, 1);
-    EXPECT_NE(r.err.find("The game directory " + dir_.string() +
-                         " is read-only to this user: the run's lock cannot be made: ghupgrd.lck"),
-              std::string::npos)
-        << r.err;
-    EXPECT_FALSE(fs::exists(dir_ / "ghupgrd.lck"));
+    // A directory the user may not write, with no lock file in it or with one from an earlier
+    // night: named as read-only before any file is touched.
+    const std::string counter = readFile(dir_ / "open.fil");
+    for (bool lockThere : {false, true}) {
+        SCOPED_TRACE(lockThere ? "the lock file there" : "no lock file");
+        if (!lockThere) fs::remove(dir_ / "ghupgrd.lck");
+        fs::permissions(dir_,
+                        fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                        fs::perm_options::remove);
+        // Root writes in any directory: the BBS's user stands in for it.
+        r = runHeadless(dir_, {"GAME.CFG", "LOCAL2"}, root ? bbsUser : 0);
+        fs::permissions(dir_, fs::perms::owner_write, fs::perm_options::add);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_NE(
+            r.err.find("The game directory " + dir_.string() + " is read-only to this user: " +
+                       (lockThere ? "the run cannot replace its files\n"
+                                  : "the run's lock cannot be made: ghupgrd.lck\n")),
+            std::string::npos)
+            << r.err;
+        EXPECT_EQ(fs::exists(dir_ / "ghupgrd.lck"), lockThere);
+        EXPECT_EQ(readFile(dir_ / "open.fil"), counter);
+        writeFile(dir_ / "ghupgrd.lck", "");
+    }
 }
 
 // The sysop's line settings come from the environment: what the messages quote of them reaches
