@@ -61,6 +61,25 @@ class TelnetCaller : public testworld::TestWorld {
         int line[2];
         ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, line), 0);
         const std::string err = (dir_ / "stderr.txt").string();
+        // The environment as the test has it, no GH_COMn (the drop file names the line), and a
+        // sanitizer build without its quarantine of freed memory, which would count as the door's.
+        std::vector<std::string> env;
+        std::string asan = "ASAN_OPTIONS=quarantine_size_mb=0";
+        for (char** e = environ; *e; ++e) {
+            const std::string v = *e;
+            if (v.rfind("GH_COM", 0) == 0) continue;
+            if (v.rfind("ASAN_OPTIONS=", 0) == 0)
+                asan = v + (v.size() > 13 ? ":" : "") + "quarantine_size_mb=0";
+            else
+                env.push_back(v);
+        }
+        env.push_back(asan);
+        std::vector<char*> envp;
+        for (std::string& v : env) envp.push_back(v.data());
+        envp.push_back(nullptr);
+        std::vector<char*> argv = {const_cast<char*>("ghupgrd"), const_cast<char*>("GAME.CFG")};
+        if (option) argv.push_back(const_cast<char*>(option));
+        argv.push_back(nullptr);
         pid_ = ::fork();
         if (pid_ == 0) {
             const int null = ::open("/dev/null", O_RDWR);
@@ -73,8 +92,7 @@ class TelnetCaller : public testworld::TestWorld {
                 if (fd > 2 && fd != kHostsDescriptor) ::close(fd);
             if (::chdir(dir_.c_str()) != 0) ::_exit(120);
             ::setsid();
-            for (const char* v : {"GH_COM1", "GH_COM2", "GH_COM3", "GH_COM4"}) ::unsetenv(v);
-            ::execl(GHUPGRD_PATH, "ghupgrd", "GAME.CFG", option, static_cast<char*>(nullptr));
+            ::execve(GHUPGRD_PATH, argv.data(), envp.data());
             ::_exit(121);
         }
         ::close(line[1]);
@@ -145,6 +163,8 @@ TEST_F(TelnetCaller, FloodOfOptionRequestsWithoutReadingLeavesTheDoorsMemoryBoun
     ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_TRUE(readUntil("ANY KEY")) << got_;
 
+    // The whole run needs some 11 MB; 64 MB leaves room. (A sanitizer build runs with no
+    // quarantine of freed memory here, which would hold the run's freed blocks.)
     constexpr long kMostKb = 64 * 1024;
     constexpr std::size_t kFlood = 128u << 20;
     std::string chunk;
