@@ -281,15 +281,22 @@ TEST_F(HostingLine, Door32OnAHostsPtyIsTheCallerOnStandardIo) {
     const std::string art = "Gravewood\xFFHall " + kArt;
     welcome("@X0E" + art + "\r\n@WAIT@\r\n@X0AOn with the night.\r\n");
     ASSERT_NO_FATAL_FAILURE(samplegame::changeGameCfg(dir_, {{1, "door32.sys"}}));
+    // The sysop's shell, should the caller's F5 ever reach it, leaves a mark.
+    const fs::path mark = dir_ / "shell-ran";
+    put("shell.sh", "#!/bin/sh\ntouch '" + mark.string() + "'\n");
+    fs::permissions(file("shell.sh"), fs::perms::owner_all);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         put("door32.sys", droplines::crlf(droplines::door32Lines(c.changes)));
-        Caller caller(dir_, {.pty = true, .hostsOwnFd = c.hostsOwnFd});
+        Caller caller(dir_, {.pty = true,
+                             .env = {{"SHELL", file("shell.sh").string()}},
+                             .hostsOwnFd = c.hostsOwnFd});
         ASSERT_TRUE(caller.sawText(art)) << "the welcome, CP437 bytes as sent: " << caller.got;
         caller.readUntil([](const std::string&) { return false; }, 600ms);
         EXPECT_TRUE(caller.running()) << "the door waits for the caller's key: " << caller.got;
-        caller.send("\r");
+        caller.send("\x1b[15~\r");  // F5 as a terminal sends it, then Enter
         EXPECT_EQ(caller.finish(), 0) << caller.got;
+        EXPECT_FALSE(fs::exists(mark)) << "the caller's F5 opened the sysop's shell";
         EXPECT_NE(caller.got.find("On with the night."), std::string::npos) << caller.got;
         EXPECT_EQ(std::count(caller.got.begin(), caller.got.end(), '\xFF'), 1)
             << "no telnet command, FFh not doubled";
