@@ -157,6 +157,28 @@ TEST_F(Door32Call, TheSysopsVariableNamingADescriptorNotHandedOverIsRefused) {
     EXPECT_EQ(get("DOOR.SYS"), crlf(samplegame::doorSysLines("60")));
 }
 
+// The sysop's GH_COM1 names the caller's line before the handle is looked at: neither -1 nor a
+// descriptor the host did not hand over stops the call.
+TEST_F(Door32Call, TheSysopsVariableWinsBeforeTheHandleIsLookedAt) {
+    ASSERT_NO_FATAL_FAILURE(samplegame::changeGameCfg(dir_, {{1, "door32.sys"}}));
+    const droplines::Lines cases[] = {{{1, "2"}, {2, "-1"}}, {{1, "1"}, {2, "7"}}};
+    for (const auto& changes : cases) {
+        SCOPED_TRACE("comm type " + changes.at(1) + ", handle " + changes.at(2));
+        put("door32.sys", crlf(door32Lines(changes)));
+        ::setenv("GH_COM1", "stdio", 1);
+        const Ending end = testchild::runWithCaller(
+            {.program = GHUPGRD_PATH, .argv = {"ghupgrd", "GAME.CFG"}, .dir = dir_});
+        ::unsetenv("GH_COM1");
+        EXPECT_EQ(end.exitCode, 0) << end.err;
+        EXPECT_NE(end.callerGot.find("Creating today's Murder Cases:"), std::string::npos)
+            << end.err;
+        if (changes.at(2) == "7") {
+            EXPECT_NE(end.err.find("the drop file's descriptor 7 is not used"), std::string::npos)
+                << end.err;
+        }
+    }
+}
+
 // DROPFILE= with a path holding a blank, handed over as one argument with no quotes (a shell's
 // DROPFILE="$f", a host that execs the door with its own argument list): the whole path is the
 // drop file, nothing of it an ignored word.
