@@ -1,8 +1,9 @@
 // Feeds arbitrary bytes through the filters a caller's line may speak, telnet and UTF-8: the first
-// byte chooses the greeting and how much the host may take, the rest is split into what the caller
-// sends and what the door sends. Whatever comes in: the door never gets more bytes than the
-// caller sent, the answers owed stay within what the requests can earn and within the line's cap,
-// the door's bytes come back whole through a second filter, and UTF-8 output is UTF-8.
+// byte chooses whether the door offers its modes and how much the host may take, the rest is split
+// into what the caller sends and what the door sends. Whatever comes in: the door never gets more
+// bytes than the caller sent, the answers owed stay within what the requests can earn and within
+// the line's cap, the door's bytes come back whole through a second filter, and UTF-8 output is
+// UTF-8.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -38,9 +39,9 @@ bool validUtf8(std::string_view bytes) {
     return true;
 }
 
-void telnet(std::string_view caller, std::string_view door, bool greet) {
-    pc::TelnetFilter t;
-    const std::string hello = greet ? t.greeting() : std::string();
+void telnet(std::string_view caller, std::string_view door, bool offerModes) {
+    pc::TelnetFilter t(offerModes);
+    t.greeting();
     std::string toDoor, toHost;
     std::size_t commands = 0;
     for (char c : caller) {
