@@ -64,8 +64,8 @@ void TelnetFilter::negotiate(uint8_t verb, uint8_t option, std::string& toHost) 
     }
     if (side.on) return;
     if (!allowed) {
-        // The client asks whether what it sent before has been dealt with: the answer is what
-        // it waits for, every time.
+        // A refusal is said once, but for the timing mark: with it a client asks whether what it
+        // sent before has been dealt with, and waits for the answer each time.
         if (side.refused && !(ours && option == kTimingMark)) return;
         side.refused = true;
         say(toHost, no, option);
