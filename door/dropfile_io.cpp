@@ -233,13 +233,29 @@ std::string readDropBytes(const std::string& path, int minimum) {
 }
 
 void replaceDropFile(const std::string& path, const std::string& bytes) {
+    // The reader's limit holds for what the door gives back too (lines ended CR LF, fields at
+    // their width can make a file of 61 KB grow past it): a file the next start would refuse is
+    // not written.
+    if (static_cast<int64_t>(bytes.size()) > kLargestDropFile) {
+        throw DropFileFault(
+            dropFileNamed(path) + " not replaced: it would be " + std::to_string(bytes.size()) +
+            " bytes long, and no drop file is over " + std::to_string(kLargestDropFile) + " bytes");
+    }
     // The BBS reads the file back only when the door has ended: where no side file can be made
     // beside it, rewriting it in place still gives the BBS the time used.
     ReplaceOptions options;
     options.rewriteInPlace = true;
     options.commitBeforeRename = true;
+    options.holdSignals = true;
     try {
-        replaceFile(path, bytes, options);
+        ReplacementFile file(path, options);
+        try {
+            file.write(bytes);
+            file.commit();
+        } catch (const pc::FileError& error) {
+            if (!file.changedInPlace()) throw;
+            throw DropFileFault(dropFileNamed(path) + " rewritten in part: " + error.what(), true);
+        }
     } catch (const pc::FileError& error) {
         throw DropFileFault(dropFileNamed(path) + " not replaced: " + error.what());
     }

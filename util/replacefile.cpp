@@ -2,6 +2,7 @@
 #include "util/replacefile.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -80,6 +81,7 @@ ReplacementFile::ReplacementFile(const std::string& name, ReplaceOptions options
 
     // From here to the rename a process that ends (at the end of any DOS call, the create's
     // own included) removes the side name.
+    if (options_.holdSignals) held_.emplace();
     sideMade_ = true;
     liveReplacements()->files.push_back(this);
     try {
@@ -103,6 +105,7 @@ ReplacementFile::ReplacementFile(const std::string& name, ReplaceOptions options
         if (err) fail(err, shownSide_);
     } catch (...) {
         forget(this);
+        held_.reset();
         throw;
     }
     open_ = true;
@@ -125,6 +128,7 @@ void ReplacementFile::abandon() noexcept {
         sideMade_ = false;
     } catch (...) {  // the process is ending or another error is on its way out
     }
+    held_.reset();
 }
 
 void ReplacementFile::fail(uint16_t dosError, const std::string& name) {
@@ -132,8 +136,28 @@ void ReplacementFile::fail(uint16_t dosError, const std::string& name) {
     throw pc::FileError(pc::files::openErrorMessage(dosError, name), name);
 }
 
+void ReplacementFile::takeRoomFor(std::size_t count) {
+    uint32_t at = 0, end = 0, moved = 0;
+    if (uint16_t err = pc::dos::seek(handle_, 0, 1, at)) fail(err, writtenName());
+    if (uint16_t err = pc::dos::seek(handle_, 0, 2, end)) fail(err, writtenName());
+    const uint64_t newEnd = uint64_t(at) + count;
+    if (newEnd > end) {
+        // A write of nothing past the end takes the room there (or fails, the file unchanged).
+        uint16_t written = 0;
+        if (newEnd > INT32_MAX) fail(pc::dos::kDiskFull, writtenName());
+        if (uint16_t err = pc::dos::seek(handle_, int32_t(newEnd), 0, moved))
+            fail(err, writtenName());
+        if (uint16_t err = pc::dos::write(handle_, nullptr, 0, written)) fail(err, writtenName());
+    }
+    if (uint16_t err = pc::dos::seek(handle_, int32_t(at), 0, moved)) fail(err, writtenName());
+}
+
 void ReplacementFile::write(const std::string& bytes) {
     if (!open_) throw pc::FileError("Bad file number", writtenName());
+    if (inPlace_ && !bytes.empty()) {
+        takeRoomFor(bytes.size());
+        changedInPlace_ = true;
+    }
     std::size_t done = 0;
     while (done < bytes.size()) {
         const auto chunk =
@@ -168,6 +192,7 @@ void ReplacementFile::commit(std::optional<FileStamp> stamp) {
     }
     if (inPlace_) {
         forget(this);
+        held_.reset();
         return;
     }
     if (uint16_t err = pc::dos::rename(side_, target_)) {
@@ -177,6 +202,7 @@ void ReplacementFile::commit(std::optional<FileStamp> stamp) {
     }
     sideMade_ = false;
     forget(this);
+    held_.reset();
 }
 
 void replaceFile(const std::string& name, const std::string& bytes, ReplaceOptions options) {

@@ -19,6 +19,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/runtime/pc.h"
+
 namespace lk {
 
 // A DOS packed date and time (as 57h gives them).
@@ -32,9 +34,15 @@ struct ReplaceOptions {
     std::string sideName;
     // When no side file can be made beside an existing target (a file the program may write in
     // a directory it may not), rewrite the target in place: the whole content in one write at
-    // its start, its end set, then committed to the disk. Not atomic, so only for a file that is
-    // of no use to its reader unless rewritten (the drop file the BBS reads back).
+    // its start (the room for it taken on the disk first, so a full disk leaves the file as it
+    // was), its end set, then committed to the disk. Not atomic, so only for a file that is of
+    // no use to its reader unless rewritten (the drop file the BBS reads back), and best with
+    // holdSignals.
     bool rewriteInPlace = false;
+    // The host's terminating signals wait from the making of the side file to the rename (in
+    // place: from the first byte changed to the end set and committed), so none parts them and
+    // no side file outlives the process.
+    bool holdSignals = false;
     // Commit the data to the disk (fsync, 68h) before the rename, so a crash of the machine also
     // leaves the old file or the new one. A killed process needs no commit.
     bool commitBeforeRename = false;
@@ -52,10 +60,13 @@ class ReplacementFile {
     // The DOS handle written to (the side file's, or the target's when rewriting in place).
     uint16_t handle() const { return handle_; }
     bool inPlace() const { return inPlace_; }
+    // A rewrite in place has changed the target: a failure from here leaves it part new.
+    bool changedInPlace() const { return changedInPlace_; }
     // The canonical name of the file replaced (links followed).
     const std::string& target() const { return target_; }
 
-    // Writes at the current position; a short write is "Disk full".
+    // Writes at the current position; a short write is "Disk full". In place, the room up to the
+    // end of this write is taken before its first byte is written.
     void write(const std::string& bytes);
     // Sets the date and time (when given) as the last change, closes, and renames the side file
     // over the target. After a failure the replacement is abandoned.
@@ -65,6 +76,7 @@ class ReplacementFile {
 
   private:
     [[noreturn]] void fail(uint16_t dosError, const std::string& name);
+    void takeRoomFor(std::size_t count);
     const std::string& writtenName() const { return inPlace_ ? shownTarget_ : shownSide_; }
 
     ReplaceOptions options_;
@@ -73,6 +85,8 @@ class ReplacementFile {
     uint16_t handle_ = 0;
     bool open_ = false, inPlace_ = false;
     bool sideMade_ = false;  // the side file is there until the rename
+    bool changedInPlace_ = false;
+    std::optional<pc::SignalsHeld> held_;
 };
 
 // One call: `bytes` become the whole of `name`.

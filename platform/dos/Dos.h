@@ -120,6 +120,8 @@ class Dos {
     // A disk with room for `bytes` more bytes (negative: no limit): a write beyond them comes up
     // short, as on a full disk.
     void limitDiskSpace(int64_t bytes) { diskSpaceLeft_ = bytes; }
+    // Runs after every write of data to a file (a test's signal between a write and the next call).
+    void afterEachWrite(std::function<void()> hook) { afterWrite_ = std::move(hook); }
     void setVolumeLabel(std::string label) { volumeLabel_ = std::move(label); }
     int openHandleCount() const { return handles_.openCount(); }
     // The compatibility groups remembered (those with files open, and any closed since the last
@@ -151,6 +153,9 @@ class Dos {
     void closeFile(Regs& r);
     void readFile(Regs& r);
     void writeFile(Regs& r);
+    // The room from `size` to `end` taken on the disk for the file; 0, or the DOS error with
+    // the file's end put back at `size`.
+    uint16_t takeRoom(int fd, off_t size, off_t end);
     void seekFile(Regs& r);
     void deleteFile(Regs& r);
     void renameFile(Regs& r);
@@ -226,6 +231,7 @@ class Dos {
     bool shareInstalled_ = true;
     int injectedErrno_ = 0, injectedTimes_ = 0;
     int64_t diskSpaceLeft_ = -1;
+    std::function<void()> afterWrite_;
     std::string volumeLabel_;
     uint16_t childReturn_ = 0;
     uint16_t lastError_ = 0;

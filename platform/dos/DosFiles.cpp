@@ -349,9 +349,16 @@ void Dos::writeFile(Regs& r) {
         return r.succeed();
     }
     if (r.cx == 0) {
-        // A write of nothing sets the file's end at the current position.
+        // A write of nothing sets the file's end at the current position. Past the end, the
+        // clusters are taken as DOS takes them: the room is there, or the write is "Disk full"
+        // and the file stays as it was.
         f->changedSinceStamp = true;
         off_t at = lseek(f->fd, 0, SEEK_CUR);
+        struct stat st {};
+        if (at >= 0 && fstat(f->fd, &st) == 0 && at > st.st_size) {
+            if (uint16_t error = takeRoom(f->fd, st.st_size, at))
+                return lastError_ = error, r.fail(error);
+        }
         for (int attempt = 0;; ++attempt) {
             int hostErrno = 0;
             if (!injected(hostErrno) && at >= 0 && ftruncate(f->fd, at) == 0) break;
@@ -400,6 +407,42 @@ void Dos::writeFile(Regs& r) {
     }
     r.ax = static_cast<uint16_t>(done);
     r.succeed();
+    if (afterWrite_) afterWrite_();
+}
+
+uint16_t Dos::takeRoom(int fd, off_t size, off_t end) {
+    const off_t more = end - size;
+    if (diskSpaceLeft_ >= 0) {
+        if (more > diskSpaceLeft_) return kDiskFull;  // the test's disk
+        diskSpaceLeft_ -= more;
+    }
+    int hostErrno = 0;
+    if (!injected(hostErrno)) {
+        int done = fallocate(fd, 0, size, more);
+        if (done != 0 && (errno == EOPNOTSUPP || errno == ENOSYS)) {
+            // A file system that allocates nothing ahead: the room is taken by writing it.
+            static const char zeros[4096] = {};
+            done = 0;
+            for (off_t at = size; at < end && done == 0;) {
+                const ssize_t n = pwrite(fd, zeros, std::min<off_t>(end - at, sizeof zeros), at);
+                if (n > 0)
+                    at += n;
+                else if (n < 0 && errno != EINTR)
+                    done = -1;
+                else if (n == 0)
+                    done = -1, errno = ENOSPC;
+            }
+        }
+        if (done == 0) return 0;
+        hostErrno = errno;
+    }
+    // Whatever was taken goes back: the file ends where it did.
+    while (ftruncate(fd, size) != 0 && errno == EINTR) {
+    }
+    if (hostErrno == ENOSPC || hostErrno == EDQUOT || hostErrno == EFBIG) return kDiskFull;
+    uint16_t error = 0;
+    hostFailure(hostErrno, true, error);
+    return error;
 }
 
 void Dos::commitFile(Regs& r) {
@@ -544,11 +587,25 @@ void Dos::renameFile(Regs& r) {
                 return lastError_ = kAccessDenied, r.fail(kAccessDenied);
             if (anyoneHasOpen(to, &toSt))
                 return lastError_ = kSharingViolation, r.fail(kSharingViolation);
-            // The file that takes the old one's place keeps its access for the other programs
-            // that use it (a BBS's drop file shared by group, say).
-            if (S_ISREG(toSt.st_mode) && S_ISREG(fromSt.st_mode) &&
-                (toSt.st_mode & 07777) != (fromSt.st_mode & 07777))
-                ::chmod(from.c_str(), toSt.st_mode & 07777);
+            // The file that takes the old one's place keeps its owner, group and access for the
+            // other programs that use it (a BBS's drop file shared by group, a run as root
+            // rewriting the BBS user's file), as far as this process may set them. The owner
+            // first: a change of owner clears the set-id bits the mode then puts back.
+            if (S_ISREG(toSt.st_mode) && S_ISREG(fromSt.st_mode)) {
+                const AtPath p = names_.at(from);
+                const bool ownerDiffers =
+                    toSt.st_uid != fromSt.st_uid || toSt.st_gid != fromSt.st_gid;
+                if (ownerDiffers &&
+                    ::fchownat(p.dirFd, p.name, toSt.st_uid, toSt.st_gid, AT_SYMLINK_NOFOLLOW) !=
+                        0 &&
+                    ::fchownat(p.dirFd, p.name, uid_t(-1), toSt.st_gid, AT_SYMLINK_NOFOLLOW) != 0) {
+                    // Neither may be set by this process: the new file stays its own.
+                }
+                if ((toSt.st_mode & 07777) != (fromSt.st_mode & 07777) &&
+                    ::fchmodat(p.dirFd, p.name, toSt.st_mode & 07777, 0) != 0) {
+                    // The mode stays as the side file was made.
+                }
+            }
         }
     }
     if (!justNow_.closedAloneJustNow(from) && anyoneHasOpen(from, toExists ? &fromSt : nullptr))

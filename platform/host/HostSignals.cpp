@@ -18,6 +18,8 @@ volatile sig_atomic_t resize = 0;
 volatile sig_atomic_t anything = 0;
 volatile sig_atomic_t childRunning = 0;
 bool installed = false;
+int heldCount = 0;
+sigset_t heldBefore;  // the mask the outermost hold found
 
 // The fallback's timer fires a real-time signal of its own: SIGALRM stays the host program's (a
 // fuzzer's or a test runner's own watchdog). A timer does not pass to a forked child, so each
@@ -99,7 +101,7 @@ void install() {
 }
 
 bool pending() {
-    return anything;
+    return anything && !heldCount;
 }
 
 int takeTermination() {
@@ -126,6 +128,25 @@ bool takeResize() {
 
 void setChildRunning(bool running) {
     childRunning = running;
+}
+
+void hold() {
+    if (heldCount++ > 0) return;
+    // The signals that end a process by default and can be blocked (SIGKILL and SIGSTOP cannot;
+    // a fault such as SIGSEGV is the program's own), and the fallback's timer.
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF,
+                    SIGXCPU, SIGXFSZ, SIGPIPE})
+        sigaddset(&set, sig);
+    sigaddset(&set, fallbackSignal());
+    pthread_sigmask(SIG_BLOCK, &set, &heldBefore);
+}
+
+void release() {
+    if (heldCount == 0 || --heldCount > 0) return;
+    // What came meanwhile is handled now, and taken up at the machine's next poll.
+    pthread_sigmask(SIG_SETMASK, &heldBefore, nullptr);
 }
 
 }  // namespace pc::hostsignals

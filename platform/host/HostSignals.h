@@ -19,5 +19,10 @@ bool takeHangUp();
 bool takeResize();
 // While a child program has the terminal, Ctrl-C and Ctrl-\ are its business.
 void setChildRunning(bool running);
+// Over a few host calls that must not be parted (a file rewritten in place), every signal that
+// would end the process or be acted on waits: blocked, and nothing pending is taken up, until
+// the last hold is released. Holds nest.
+void hold();
+void release();
 
 }  // namespace pc::hostsignals

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/host/Console.h"
+#include "platform/host/HostSignals.h"
 #include "platform/pc/Bios.h"
 #include "platform/pc/Machine.h"
 #include "platform/runtime/DosApi.h"
@@ -97,6 +98,14 @@ void exitProcess(int code) {
 
 void atExit(std::function<void()> hook) {
     machine().addExitHook(std::move(hook));
+}
+
+SignalsHeld::SignalsHeld() {
+    hostsignals::hold();
+}
+
+SignalsHeld::~SignalsHeld() {
+    hostsignals::release();
 }
 
 std::string commandTail() {

@@ -47,6 +47,16 @@ void idle();
 // read from standard input: whoever types at it is not on a line.
 bool consoleStandsApart();
 
+// While one lives, the host's signals that would end the process wait (a file rewritten in
+// place is never left half new): they are acted on when the last one ends.
+class SignalsHeld {
+  public:
+    SignalsHeld();
+    ~SignalsHeld();
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+};
+
 // The process. exitProcess goes through int 21h 4Ch, so hooks on 21h see it.
 [[noreturn]] void exitProcess(int code);
 void atExit(std::function<void()> hook);

@@ -262,6 +262,38 @@ TEST_F(WriteBack, DorinfoKeepsItsLinesAndReformatsNumbers) {
     EXPECT_EQ(get("DORINFO1.DEF"), expected);
 }
 
+// A file the reader takes (64 KB at most) can grow past that when given back (CR LF for LF,
+// fields at their full width): it is then left as the BBS wrote it, never written over the limit
+// the next start would refuse.
+TEST_F(WriteBack, NothingIsGivenBackOverTheReadersLimit) {
+    const struct {
+        const char* file;
+        std::vector<std::string> lines;
+        void (*writeBack)();
+    } formats[] = {
+        {"DOOR.SYS", dropsamples::doorSysLines({{1, "COM0:"}}), lk::writeBackDoorSys},
+        {"DORINFO1.DEF", dropsamples::dorinfoLines({{5, "0 BAUD,N,8,1"}}), lk::writeBackDorinfo},
+        {"CALLINFO.BBS", dropsamples::callInfoLines({{28, "LOCAL"}}), lk::writeBackCallInfo},
+    };
+    for (const auto& f : formats) {
+        SCOPED_TRACE(f.file);
+        std::string lf;
+        for (const auto& text : f.lines) lf += text + "\n";
+        while (lf.size() < 65000) lf += "KEPT LINE\n";  // a BBS's own lines after the door's
+        start(f.file, lf);
+        try {
+            f.writeBack();
+            ADD_FAILURE() << "written back: " << get(f.file).size() << " bytes";
+        } catch (const lk::DropFileFault& fault) {
+            EXPECT_NE(std::string(fault.what()).find("no drop file is over 65536 bytes"),
+                      std::string::npos)
+                << fault.what();
+            EXPECT_FALSE(fault.fileChanged());
+        }
+        EXPECT_EQ(get(f.file), lf);
+    }
+}
+
 TEST_F(WriteBack, ShrunkOrVanishedFileIsLeftAsItIs) {
     start("DOOR.SYS", dropsamples::doorSys({{1, "COM0:"}}));
     const std::string shrunk = crlf({"COM0:", "0", "8"});
