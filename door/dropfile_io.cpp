@@ -1,5 +1,6 @@
 #include "door/dropfile_io.h"
 
+#include <algorithm>
 #include <bit>
 #include <cctype>
 #include <cmath>
@@ -60,7 +61,11 @@ bool isAccountList(std::string_view bytes) {
     // name:password:number:... (passwd, group and shadow lines all begin so): a name that
     // begins with a letter and holds no blank, the third field digits. No drop file's first line
     // (a port, a board's or a caller's name, PCBOARD.SYS's switches) has that shape.
+    // Taken as an item too (blanks and an opening quote passed over), so a caller's name read
+    // from it and written back as line 1 is refused no later than the file it came from.
     std::string_view line = bytes.substr(0, bytes.find_first_of("\r\n"));
+    line.remove_prefix(std::min(line.find_first_not_of(" \t"), line.size()));
+    if (!line.empty() && line.front() == '"') line.remove_prefix(1);
     std::string_view fields[3];
     for (std::string_view& field : fields) {
         const std::size_t colon = line.find(':');

@@ -82,6 +82,7 @@ TEST(AccountList, OnlyTheShapeOfTheHostsUserAndGroupLists) {
     } cases[] = {
         {"root:x:0:0:root:/root:/bin/bash\nbin:x:1:1::/:/bin/sh\n", true},
         {"wheel:x:10:alice,bob", true},
+        {"  \"bob:x:1001:100\"", true},       // as an item: the name a write-back would give back
         {"root:*:19000:0:99999:7:::", true},  // the shadow list
         {"COM1:\r\n9600\r\n", false},
         {"14:05:30:00", false},          // no name can hold only a time
