@@ -13,7 +13,6 @@
 #include "door/shutdown.h"
 #include "door/startup.h"
 #include "output/lineoutput.h"
-#include "platform/pc/Machine.h"
 #include "platform/runtime/BasicFile.h"
 #include "platform/runtime/DosApi.h"
 #include "platform/runtime/FileError.h"
@@ -45,7 +44,7 @@ struct IgnoreCriticalError {
 // one, the first time a copy needs it.
 pc::FarPtr ignoringHandler() {
     static pc::FarPtr registered{};
-    const pc::InterruptHandler* h = pc::machine().cpu().handlerAt(registered);
+    const pc::InterruptHandler* h = pc::handlerAt(registered);
     if (h == nullptr || h->target<IgnoreCriticalError>() == nullptr)
         registered = pc::registerHandler("CopyFile critical error", IgnoreCriticalError{});
     return registered;

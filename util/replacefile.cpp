@@ -6,10 +6,10 @@
 #include <memory>
 #include <vector>
 
-#include "platform/pc/Machine.h"
 #include "platform/runtime/BasicFile.h"
 #include "platform/runtime/DosApi.h"
 #include "platform/runtime/FileError.h"
+#include "platform/runtime/pc.h"
 #include "util/doserror.h"
 
 namespace lk {
@@ -40,7 +40,7 @@ std::shared_ptr<LiveReplacements> liveReplacements() {
     if (!live) {
         live = std::make_shared<LiveReplacements>();
         liveOnMachine = live;
-        pc::machine().addExitHook([live] {
+        pc::atExit([live] {
             for (ReplacementFile* file : std::vector<ReplacementFile*>(live->files))
                 file->abandon();
         });

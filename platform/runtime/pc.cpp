@@ -61,6 +61,10 @@ FarPtr registerHandler(std::string name, InterruptHandler handler) {
     return machine().cpu().registerHandler(std::move(name), std::move(handler));
 }
 
+const InterruptHandler* handlerAt(FarPtr where) {
+    return machine().cpu().handlerAt(where);
+}
+
 void callFar(FarPtr where, Regs& regs) {
     machine().cpu().callFar(where, regs);
 }

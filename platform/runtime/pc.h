@@ -35,6 +35,8 @@ void restoreFlags(uint16_t flags);
 
 void intr(uint8_t n, Regs& regs);
 FarPtr registerHandler(std::string name, InterruptHandler handler);
+// The routine registered at a far pointer on this machine; null when none is.
+const InterruptHandler* handlerAt(FarPtr where);
 void callFar(FarPtr where, Regs& regs);
 // Through DOS: int 21h 35h and 25h.
 FarPtr getVector(uint8_t n);
