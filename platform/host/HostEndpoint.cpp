@@ -50,8 +50,9 @@ constexpr auto kDrainIdle = std::chrono::seconds(60);
 // How long after the host took the last byte the door stays for a host that relays the line (a
 // pty, a pipe, a Unix socket) to read it: such a host may stop relaying the moment the door exits
 // and drop what it had not read. A pty holds some 20 KB the door cannot see into; a relay reading
-// it a byte at a time took 1.3 ms a KB here (10 KB in 19 ms), and 12 ms a KB at worst with every
-// core busy (10 KB in 119 ms, 16 KB in 165 ms): this bound is over twice a full pty at that pace.
+// it a byte at a time took 1.3 ms a KB on a quiet machine (10 KB in 19 ms), and up to 12 ms a KB
+// with every core busy (10 KB in 137 ms, 16 KB in 165 ms at worst; bench/pty_relay.cpp): this
+// bound is over twice a full pty at that pace.
 // A pipe or a socket shows what it holds, so the wait ends once the host has read it all.
 constexpr auto kHostReadBound = std::chrono::milliseconds(500);
 constexpr int kHostReadPollMs = 5;
