@@ -12,9 +12,7 @@
 #include "door/dropfile_io.h"
 #include "door/dropfiles.h"
 #include "door/startup.h"
-#include "platform/host/HostDescriptor.h"
-#include "platform/host/LineEndpoint.h"
-#include "platform/pc/Machine.h"
+#include "platform/runtime/CallerLine.h"
 
 namespace lk {
 
@@ -56,7 +54,7 @@ std::string text(const DropLines& f, int n, std::string_view what) {
 // the two are one connection. Any other handle is a descriptor the host handed over.
 bool callerOnStandardIo(CommType type, int32_t handle) {
     if (type == kLocal || handle < 0) return true;
-    return (handle == 0 || handle == 1) && pc::standardIoIsOneFile();
+    return (handle == 0 || handle == 1) && pc::standardIoIsOneConnection();
 }
 
 // The line of COM1, the door's port. The sysop's GH_COM1 wins before the handle is looked at;
@@ -64,8 +62,8 @@ bool callerOnStandardIo(CommType type, int32_t handle) {
 // speaks there: on comm type 2 telnet it has negotiated already, which only a handed-over socket
 // still carries (the line decides); on standard input/output the host has taken telnet out.
 void takeTheHostsLine(const DropLines& f, CommType type, int32_t handle) {
-    if (pc::sysopNamesComLine(pc::machine(), kDoor32Port)) {
-        if (type == kTelnet) pc::addComLineOption(pc::machine(), kDoor32Port, "negotiated");
+    if (pc::comLineFromEnvironment(kDoor32Port)) {
+        if (type == kTelnet) pc::askComLineOption(kDoor32Port, "negotiated");
         if (!callerOnStandardIo(type, handle)) {
             tellSysop("GH_COM1 names the line of COM1: the drop file's descriptor " +
                       std::to_string(handle) + " is not used");
@@ -73,10 +71,10 @@ void takeTheHostsLine(const DropLines& f, CommType type, int32_t handle) {
         return;
     }
     if (callerOnStandardIo(type, handle)) {
-        pc::assignComLine(pc::machine(), kDoor32Port, "stdio");
+        pc::nameComLine(kDoor32Port, "stdio");
         return;
     }
-    if (!pc::isInheritedDescriptor(handle)) {
+    if (!pc::descriptorHandedOver(handle)) {
         // Checked against what was open when the program started: by now the door's own files
         // sit on the low numbers.
         throw DropFileFault(fieldName(f, 2, "comm handle") + ": descriptor " +
@@ -84,7 +82,7 @@ void takeTheHostsLine(const DropLines& f, CommType type, int32_t handle) {
     }
     std::string line = "fd:" + std::to_string(handle);
     if (type == kTelnet) line += ",negotiated";
-    pc::assignComLine(pc::machine(), kDoor32Port, line);
+    pc::nameComLine(kDoor32Port, line);
 }
 
 void readDoor32Fields(DoorState& d) {
