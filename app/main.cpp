@@ -11,8 +11,10 @@
 
 #include "app/GHUPGRD.h"
 #include "app/gamedirectory.h"
+#include "door/hostmessages.h"
 #include "platform/dos/Dos.h"
 #include "platform/host/HostDescriptor.h"
+#include "platform/host/HostLog.h"
 #include "platform/pc/Machine.h"
 #include "platform/runtime/FileError.h"
 #include "platform/runtime/ShownText.h"
@@ -115,23 +117,24 @@ int main(int argc, char** argv) {
         if (i > 0) options.commandTail += ' ';
         options.commandTail += i > 0 ? tailWord(arguments[i]) : arguments[i];
     }
+    // The sysop's log of the runs (syslog, or GH_LOG's file): the program's runs only.
+    pc::hostlog::open();
     pc::Machine& pcm = pc::installMachine(options);
     try {
         gh::RunUpgrade();
     } catch (const pc::FileError& e) {
         // A run that did not do its job never reports success to the scheduler: the error and
-        // the file on the local screen and stderr, code 1. A game file that is not there is
-        // named with the directory it was looked for in ("File not found: murder1.leg in
-        // /srv/bbs/gravewood"): a run started in the wrong place says where it looked.
+        // the file on the local screen, in the log, on stderr or to the caller, code 1. A game
+        // file that is not there is named with the directory it was looked for in ("File not
+        // found: murder1.leg in /srv/bbs/gravewood"): a run started in the wrong place says
+        // where it looked.
         std::string message = e.what();
         if (e.message() == "File not found" && !e.fileName().empty() &&
             e.fileName().find_first_of("/\\") == std::string::npos)
             message += " in " + shownDirectory(pcm.dos().workingDirectory());
-        pcm.reportFatal(message);
-        pcm.exitProcess(1);
+        lk::refuseRun(message);
     } catch (const std::exception& e) {
         // Anything else that stops the run still puts the port and the terminal back.
-        pcm.reportFatal(e.what());
-        pcm.exitProcess(1);
+        lk::refuseRun(e.what());
     }
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "door/hostmessages.h"
 #include "platform/runtime/BasicFile.h"
 #include "platform/runtime/DosApi.h"
 #include "platform/runtime/FileError.h"
@@ -74,8 +75,9 @@ void lockGameDirectory() {
         if (action != 2) checkDirectoryWritable();  // made just now: the directory is writable
         return;
     }
+    // The caller of a second node is told why the door ends at once, in words of the caller's.
     if (err == pc::dos::kSharingViolation || err == pc::dos::kLockViolation)
-        throw pc::FileError(kRunInProgress, "");
+        lk::refuseRun(kRunInProgress, kRunInProgressForCaller);
     uint8_t attributes = 0;
     const bool exists = pc::dos::getAttributes(kRunLockFile, attributes) == 0;
     if (!exists && readOnlyError(err))

@@ -10,9 +10,12 @@ inline constexpr const char* kRunLockFile = "ghupgrd.lck";
 inline constexpr const char* kProbeFile = "ghupgrd.$$$";
 inline constexpr const char* kRunInProgress =
     "another maintenance run is in progress in this directory";
+inline constexpr const char* kRunInProgressForCaller =
+    "The nightly maintenance is running on another node. Please call back in a few minutes.";
 
 // Takes the lock, waiting up to about two seconds for a run that is just finishing; otherwise
-// raises a file error with kRunInProgress. A directory where the lock cannot be made is named as
+// ends the run with exit code 1, kRunInProgress for the sysop and kRunInProgressForCaller on a
+// caller's line. A directory where the lock cannot be made is named as
 // read-only. The handle stays open for the life of the process. Called after the door start-up,
 // whose sharing retries it leaves as they were.
 void lockGameDirectory();

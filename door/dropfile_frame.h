@@ -24,8 +24,8 @@ std::string firstNameWithoutBlank(const std::string& userName);
 // caller's side.
 void noPortNamed();
 
-// A line for the sysop only: light red on black in the active local window, and on stderr when
-// the machine has no terminal (so a BBS's log keeps it).
+// A line for the sysop only: light red on black in the active local window, in the sysop's log,
+// and on stderr unless stderr is the caller's line (so a BBS's log keeps it).
 void tellSysop(const std::string& text);
 
 }  // namespace lk

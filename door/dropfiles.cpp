@@ -4,6 +4,7 @@
 #include "comm/commport.h"
 #include "door/dropfile_frame.h"
 #include "door/dropfile_io.h"
+#include "door/hostmessages.h"
 #include "door/startup.h"
 #include "output/localwindow.h"
 #include "platform/host/LineEndpoint.h"
@@ -27,20 +28,29 @@ void noPortNamed() {
 void tellSysop(const std::string& text) {
     SetLocalColor(12, 0);
     LocalWrite(text, 1);
-    copyToHostLog(text);
+    noteForSysop(text);
 }
+
+namespace {
+
+// A drop file the door cannot use: said to the sysop, the log and the caller; files closed,
+// exit code 1, so the BBS's log or the scheduler sees that the call was not served.
+[[noreturn]] void refuseDropFile(const std::string& text) {
+    SetLocalColor(12, 0);
+    LocalWrite(text, 1);
+    reportRefusal(text, text);
+    abortStart();
+}
+
+}  // namespace
 
 void readDropFile(const std::string& irqOption, const std::string& addrOption,
                   DropFormatReader readFormat) {
     DoorState& d = door();
     d.dataBits = 8;
     d.sysopFullName = d.sysopFirstName + " " + d.sysopLastName;
-    if (fileExists(d.dropFilePath) == 0) {
-        // The door never ran: files closed, exit code 1, so the BBS's log or the scheduler sees
-        // that the call was not served.
-        tellSysop("Could not find ( " + d.dropFilePath + " )!");
-        abortStart();
-    }
+    if (fileExists(d.dropFilePath) == 0)
+        refuseDropFile("Could not find ( " + d.dropFilePath + " )!");
     portIsCom0 = false;
     try {
         readFormat(d);
@@ -50,12 +60,10 @@ void readDropFile(const std::string& irqOption, const std::string& addrOption,
         }
     } catch (const DropFileFault& fault) {
         // A drop file the door cannot trust: no port opened, no door run, nothing written back.
-        tellSysop(fault.what());
-        abortStart();
+        refuseDropFile(fault.what());
     } catch (const pc::FileError& error) {
         // One it cannot read (a FIFO, a device, no permission): the same.
-        tellSysop("Drop file ( " + d.dropFilePath + " ): " + error.message());
-        abortStart();
+        refuseDropFile("Drop file ( " + d.dropFilePath + " ): " + error.message());
     }
     if (portIsCom0) tellSysop("the drop file names no port (COM0:): serving the call locally");
     if (d.portSpeed != 1) {
@@ -63,6 +71,7 @@ void readDropFile(const std::string& irqOption, const std::string& addrOption,
             pc::addComLineOption(pc::machine(), static_cast<int>(std::lround(d.commPort)), "utf8");
         }
         openCommPort(irqOption, addrOption);
+        noteCallersPortOpen();
     }
     // A caller served without a line types at the console (a host's pty): never the sysop then.
     // With the caller on a line, the console is the sysop's when that line did not take it.

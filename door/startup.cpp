@@ -2,16 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
 #include <limits>
 
 #include "comm/serial.h"
 #include "door/doorstate.h"
 #include "door/dropfile_frame.h"
 #include "door/dropfiles.h"
+#include "door/hostmessages.h"
 #include "door/locallogon.h"
 #include "output/localwindow.h"
-#include "platform/host/Console.h"
 #include "platform/pc/Clock.h"
 #include "platform/pc/Machine.h"
 #include "platform/pc/Memory.h"
@@ -20,6 +19,7 @@
 #include "platform/runtime/FileError.h"
 #include "platform/runtime/NumberText.h"
 #include "platform/runtime/ShownText.h"
+#include "platform/runtime/SysopLog.h"
 #include "platform/runtime/pc.h"
 
 namespace lk {
@@ -112,14 +112,15 @@ const char* const kExampleLines[] = {
     const std::string message = pc::shownText(text);  // it names what GAME.CFG says
     SetLocalColor(kLightRed, kBlack);
     LocalWrite(message, 1);
-    copyToHostLog(message);
     if (withExamples) {
         SetLocalColor(kYellow, kBlack);
-        for (const char* line : kExampleLines) {
-            LocalWrite(line, 1);
-            copyToHostLog(line);
-        }
+        for (const char* line : kExampleLines) LocalWrite(line, 1);
     }
+    // The examples are for whoever typed the command line, in one line on stderr after the
+    // refusal; the log and the caller get the refusal alone.
+    reportRefusal(message, message);
+    if (withExamples && !stderrIsCallersLine())
+        for (const char* line : kExampleLines) pc::stderrLine(line);
     abortStart();
 }
 
@@ -279,6 +280,7 @@ void startDoor() {
     setDefaults();
 
     handOver(line);
+    logRunStart();
     d.timeAdjustment = 0;
 }
 
@@ -331,9 +333,7 @@ float minutesLeftNow() {
 }
 
 void copyToHostLog(std::string_view line) {
-    if (pc::machineInstalled() && !pc::machine().console().headless()) return;
-    std::cerr << pc::shownText(line) << '\n';
-    std::cerr.flush();
+    noteForSysop(line);
 }
 
 void abortStart() {

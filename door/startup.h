@@ -47,9 +47,9 @@ float minutesLeftNow();
 // of the day, floor(seconds since midnight / 60), both from one side of midnight.
 void readDayAndMinute(int32_t& day, int32_t& minute);
 
-// The door's messages that only the sysop sees (start-up failures, the port opening, a dropped
-// carrier) also go to stderr when no terminal shows the local screen, so the BBS's log or the
-// scheduler's mail keeps them.
+// The door's messages that only the sysop sees (the port opening, a dropped carrier) also go to
+// the sysop's log, and to stderr unless stderr is the caller's line (door/hostmessages.h), so the
+// BBS's log or the scheduler's mail keeps them.
 void copyToHostLog(std::string_view line);
 // A start that cannot go on: files closed, exit code 1 (no door shutdown, nothing written back).
 [[noreturn]] void abortStart();

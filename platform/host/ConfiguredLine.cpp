@@ -1,5 +1,8 @@
 #include "platform/host/ConfiguredLine.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -93,6 +96,63 @@ void ConfiguredLine::addOption(const std::string& option) {
     if (!addLineOption(spec_, option))
         std::fprintf(stderr, "COM%d: \"%s\" is no line option; ignored\n", comNumber_,
                      shownText(option).c_str());
+}
+
+namespace {
+
+// One device: the same open file, or the same terminal or other device however it was opened.
+bool sameDevice(const struct stat& a, const struct stat& b) {
+    if (a.st_dev == b.st_dev && a.st_ino == b.st_ino) return true;
+    return S_ISCHR(a.st_mode) && S_ISCHR(b.st_mode) && a.st_rdev == b.st_rdev;
+}
+
+bool descriptorsShareDevice(int a, int b) {
+    struct stat sa {
+    }, sb{};
+    return a >= 0 && b >= 0 && fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sameDevice(sa, sb);
+}
+
+// Only a terminal or a socket carries a caller; a file or /dev/null (a script's `>out 2>&1`)
+// reaches nobody.
+bool reachesSomeone(int fd) {
+    struct stat st {};
+    return fd >= 0 && fstat(fd, &st) == 0 && (S_ISSOCK(st.st_mode) || isatty(fd));
+}
+
+}  // namespace
+
+bool ConfiguredLine::carriesHandedOverCaller() const {
+    switch (spec_.kind) {
+        case LineSpec::Kind::StandardIo:
+            return reachesSomeone(STDOUT_FILENO);
+        case LineSpec::Kind::Descriptors:
+            return isInheritedDescriptor(spec_.outFd) && reachesSomeone(spec_.outFd);
+        case LineSpec::Kind::Device:
+        case LineSpec::Kind::None:
+            break;
+    }
+    return false;
+}
+
+bool ConfiguredLine::sharesDevice(int fd) const {
+    if (!reachesSomeone(fd)) return false;
+    switch (spec_.kind) {
+        case LineSpec::Kind::StandardIo:
+            return descriptorsShareDevice(STDOUT_FILENO, fd) ||
+                   descriptorsShareDevice(STDIN_FILENO, fd);
+        case LineSpec::Kind::Descriptors:
+            return descriptorsShareDevice(spec_.outFd, fd) ||
+                   descriptorsShareDevice(spec_.inFd, fd);
+        case LineSpec::Kind::Device: {
+            struct stat device {
+            }, other{};
+            return stat(spec_.path.c_str(), &device) == 0 && fstat(fd, &other) == 0 &&
+                   sameDevice(device, other);
+        }
+        case LineSpec::Kind::None:
+            break;
+    }
+    return false;
 }
 
 bool ConfiguredLine::attach() {
@@ -202,6 +262,16 @@ bool sysopNamesComLine(Machine& machine, int comNumber) {
 void addComLineOption(Machine& machine, int comNumber, const std::string& option) {
     if (ConfiguredLine* configured = configuredLine(machine, comNumber))
         configured->addOption(option);
+}
+
+bool comLineSharesDevice(Machine& machine, int comNumber, int fd) {
+    const ConfiguredLine* configured = configuredLine(machine, comNumber);
+    return configured && configured->sharesDevice(fd);
+}
+
+bool comLineHandedOver(Machine& machine, int comNumber) {
+    const ConfiguredLine* configured = configuredLine(machine, comNumber);
+    return configured && configured->carriesHandedOverCaller();
 }
 
 }  // namespace pc

@@ -20,6 +20,11 @@ class ConfiguredLine final : public LineEndpoint {
     // The door's line for this port; false when the environment's line is kept.
     bool assign(const std::string& line);
     void addOption(const std::string& option);
+    // The host device behind this line is the one behind descriptor fd.
+    bool sharesDevice(int fd) const;
+    // The line is a caller the host handed over: standard input/output or inherited descriptors
+    // on a terminal or a socket (not a serial device, where a modem may wait for another call).
+    bool carriesHandedOverCaller() const;
 
     bool attach() override;
     void detach() override;

@@ -12,6 +12,7 @@
 
 #include "platform/dos/Dos.h"
 #include "platform/host/Console.h"
+#include "platform/host/HostLog.h"
 #include "platform/host/HostSignals.h"
 #include "platform/host/LineEndpoint.h"
 #include "platform/pc/Bios.h"
@@ -247,6 +248,7 @@ void Machine::runExitHooks() {
 void Machine::exitProcess(int code) {
     runExitHooks();
     restoreTerminal();
+    hostlog::runEnded(code);
     if (options_.throwOnExit) throw ProcessExit{code};
     std::fflush(nullptr);
     _exit(code);
@@ -263,13 +265,16 @@ void Machine::reportFatal(const std::string& text) {
     bios_->teletype('\r', 0x0C);
     bios_->teletype('\n', 0x0C);
     console_->draw();
-    // When the console's terminal is stderr too, the message follows once the terminal is given
-    // back, below the screen left standing, instead of landing in the middle of it.
+    stderrLine(message);
+}
+
+void Machine::stderrLine(std::string_view text) {
+    const std::string line = std::string(text) + "\n";
     if (console_->holdsDevice(STDERR_FILENO)) {
-        deferredErrors_ += message + "\n";
+        deferredErrors_ += line;
         return;
     }
-    std::fprintf(stderr, "%s\n", message.c_str());
+    std::fputs(line.c_str(), stderr);
     std::fflush(stderr);
 }
 

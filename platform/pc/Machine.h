@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/pc/Clock.h"
@@ -95,6 +96,9 @@ class Machine {
     // A run that cannot go on: the message on the local screen (below the cursor, light red) and
     // on stderr.
     void reportFatal(const std::string& message);
+    // One line on stderr; while the console draws on that same terminal it follows once the
+    // terminal is given back, instead of landing in the middle of the screen.
+    void stderrLine(std::string_view text);
 
     // How deep in hardware interrupt handlers the machine is (0: door code).
     int interruptDepth() const { return interruptDepth_; }

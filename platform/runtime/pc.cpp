@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/host/ConfiguredLine.h"
 #include "platform/host/Console.h"
 #include "platform/host/HostSignals.h"
 #include "platform/pc/Bios.h"
@@ -90,6 +91,14 @@ void idle() {
 
 bool consoleStandsApart() {
     return machine().console().standsApart();
+}
+
+bool comLineSharesDevice(int comNumber, int fd) {
+    return pc::comLineSharesDevice(machine(), comNumber, fd);
+}
+
+bool comLineHandedOver(int comNumber) {
+    return pc::comLineHandedOver(machine(), comNumber);
 }
 
 void exitProcess(int code) {

@@ -48,6 +48,13 @@ void idle();
 // The local console is a terminal of its own that no COM port's line has taken, with no keys
 // read from standard input: whoever types at it is not on a line.
 bool consoleStandsApart();
+// COM n's line, as this run configures it, reaches the host device behind descriptor fd: a host
+// that puts its caller on descriptors 0, 1 and 2 (a pty, an inetd socket) has the caller read
+// whatever the program writes on its standard error.
+bool comLineSharesDevice(int comNumber, int fd);
+// COM n's line is the caller's connection as the host handed it over (standard input/output or
+// an inherited descriptor, on a terminal or a socket), not a serial device of the door's own.
+bool comLineHandedOver(int comNumber);
 
 // While one lives, the host's signals that would end the process wait (a file rewritten in
 // place is never left half new): they are acted on when the last one ends.

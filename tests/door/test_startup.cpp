@@ -270,7 +270,8 @@ TEST_F(Startup, OptionsReachTheDoorAndTheDriver) {
     }
 }
 
-// A sysop at the terminal reads the message there; stderr stays for the runs nobody watches.
+// A sysop at the terminal reads the message there; a stderr of another device (a host's log)
+// still gets it, one plain line each.
 TEST_F(Startup, WithATerminalTheMessageStaysOnTheScreen) {
     build(pc::Adapter::Vga, "");
     // The console draws into the sink until the machine goes, after this test's locals.
@@ -279,7 +280,7 @@ TEST_F(Startup, WithATerminalTheMessageStaysOnTheScreen) {
     startupworld::Ending end = run([] { lk::startDoor(); });
     EXPECT_EQ(end.code, 1);
     EXPECT_GE(rowWith("No configuration file given!"), 0);
-    EXPECT_EQ(end.err, "");
+    EXPECT_EQ(end.err.rfind("No configuration file given!\n", 0), 0u) << end.err;
 }
 
 // The drop file's name picks the reader; with no drop file there the reader ends the start,

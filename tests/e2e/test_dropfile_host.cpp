@@ -26,6 +26,8 @@ class HostDropFile : public testworld::TestWorld {
         samplegame::copyInto(dir_);
     }
 
+    // The caller hangs up once it has read a refusal of the drop file (it need not wait out the
+    // time the door holds it on the screen).
     testchild::Ending run(const std::string& dropName,
                           std::vector<std::string> argv = {"ghupgrd", "GAME.CFG"},
                           std::vector<std::string> unsetEnv = {"GH_COM1", "GH_COM2", "GH_COM3",
@@ -35,7 +37,10 @@ class HostDropFile : public testworld::TestWorld {
                                          .argv = std::move(argv),
                                          .dir = dir_,
                                          .unsetEnv = std::move(unsetEnv),
-                                         .hangUp = {}});
+                                         .hangUp = [](const std::string& got) {
+                                             return got.find("Drop file ( ") != std::string::npos &&
+                                                    got.ends_with("\r\n");
+                                         }});
     }
 
     // The caller was served the night's run on the line.
@@ -81,7 +86,8 @@ TEST_F(HostDropFile, AFifoWithNoWriterIsRefusedAtOnce) {
     EXPECT_NE(end.err.find("DOOR.SYS"), std::string::npos) << end.err;
     EXPECT_NE(end.err.find("Not a regular file"), std::string::npos) << end.err;
     EXPECT_TRUE(fs::is_fifo(file("DOOR.SYS")));
-    EXPECT_EQ(end.callerGot, "");
+    // The caller reads why the door ends, as plain text.
+    EXPECT_EQ(end.callerGot, "\r\nDrop file ( DOOR.SYS ): Not a regular file\r\n");
 }
 
 TEST_F(HostDropFile, ATextFileNamedAsCallInfoIsLeftAsItIs) {

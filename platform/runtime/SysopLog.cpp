@@ -1,0 +1,24 @@
+#include "platform/runtime/SysopLog.h"
+
+#include "platform/host/HostLog.h"
+#include "platform/pc/Machine.h"
+
+namespace pc {
+
+void sysopLog(LogLevel level, std::string_view text) {
+    using hostlog::Level;
+    hostlog::write(level == LogLevel::Info      ? Level::Info
+                   : level == LogLevel::Warning ? Level::Warning
+                                                : Level::Error,
+                   text);
+}
+
+void noteRunOutcome(std::string_view text) {
+    hostlog::noteOutcome(text);
+}
+
+void stderrLine(std::string_view text) {
+    machine().stderrLine(text);
+}
+
+}  // namespace pc
