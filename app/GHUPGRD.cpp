@@ -12,6 +12,8 @@
 #include "output/screen.h"
 #include "platform/runtime/BasicFile.h"
 #include "platform/runtime/FileError.h"
+#include "platform/runtime/NumberText.h"
+#include "platform/runtime/SysopLog.h"
 #include "platform/runtime/pc.h"
 #include "util/fileguard.h"
 #include "util/miscutil.h"
@@ -66,11 +68,17 @@ void RunUserPass(float userCount, float casesPerDay) {
     const std::string today = pc::dateText();
     UserRecord record;
     FailedCopies failed;
+    long long refreshed = 0;
     for (long long r = 1; r <= userCount && r <= inFile; ++r) {
         readUserRecord(f, static_cast<int32_t>(r), record);
-        if (record.dayStamp() == today) RefreshPlayerCases(record, f, r, casesPerDay, failed);
+        if (record.dayStamp() != today) continue;
+        RefreshPlayerCases(record, f, r, casesPerDay, failed);
+        ++refreshed;
     }
     pc::files::close(f);
+    // What the night made, for the log's line at the run's end.
+    pc::noteRunOutcome(pc::numberText(casesPerDay) + " cases made, " + std::to_string(refreshed) +
+                       " of today's players given fresh copies");
     // A pass that left players without their copies did not do its job.
     if (failed.count > 0) throw pc::FileError(failed.message(), "");
 }

@@ -1,5 +1,6 @@
 // The frame every drop-file reader runs around its own format.
 #include <cmath>
+#include <string_view>
 
 #include "comm/commport.h"
 #include "door/dropfile_frame.h"
@@ -42,6 +43,28 @@ namespace {
     abortStart();
 }
 
+// Text with line ends and no control byte a binary record's numbers bring (a NUL among them):
+// a host's own text drop file (its CHAIN.TXT, say), named where a PCBOARD.SYS should be.
+bool isTextOfLines(std::string_view bytes) {
+    int lineEnds = 0;
+    for (char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b == '\n') ++lineEnds;
+        if ((b < 0x20 && b != '\n' && b != '\r' && b != '\t') || b == 0x7F) return false;
+    }
+    return lineEnds >= 2;
+}
+
+// PCBOARD.SYS is what a name that matches no other drop file is read as; a file of text lines
+// is none, and the sysop is told which files the door does read.
+void refuseTextAsPcboard(const DoorState& d) {
+    if (!d.bbsType.starts_with("PCB")) return;
+    if (!isTextOfLines(readDropBytes(d.dropFilePath, 0))) return;
+    throw DropFileFault("Drop file ( " + d.dropFilePath +
+                        " ) is a text file of lines, no PCBOARD.SYS: the door reads PCBOARD.SYS, "
+                        "DOOR.SYS, DORINFOn.DEF, CALLINFO.BBS or DOOR32.SYS");
+}
+
 }  // namespace
 
 void readDropFile(const std::string& irqOption, const std::string& addrOption,
@@ -53,6 +76,7 @@ void readDropFile(const std::string& irqOption, const std::string& addrOption,
         refuseDropFile("Could not find ( " + d.dropFilePath + " )!");
     portIsCom0 = false;
     try {
+        refuseTextAsPcboard(d);
         readFormat(d);
         if (!std::isfinite(d.minutesAtEntry)) {
             throw DropFileFault("Drop file ( " + d.dropFilePath +

@@ -229,4 +229,53 @@ TEST_F(HostMessages, NotesGoToAStderrPipeAndTheLogButNotToTheCaller) {
     }
 }
 
+// A host's own text drop file where a PCBOARD.SYS would be read: the sysop and the caller are told
+// what the file is and which drop files the door reads.
+TEST_F(HostMessages, AHostsOwnTextDropFileIsNamedForWhatItIs) {
+    ASSERT_NO_FATAL_FAILURE(samplegame::changeGameCfg(dir_, {{1, "CHAIN.TXT"}}));
+    const std::string chain =
+        "7\nALICE\nAlice Smith\n\n27\nF\n0\n01/04/27\n80\n25\n35\n"
+        "10\n0\n0\n0\n0\n2880\n/srv/bbs/gfiles/\n/srv/bbs/data/\n";
+    put("CHAIN.TXT", chain);
+    const std::string said =
+        "Drop file ( CHAIN.TXT ) is a text file of lines, no PCBOARD.SYS: the door reads "
+        "PCBOARD.SYS, DOOR.SYS, DORINFOn.DEF, CALLINFO.BBS or DOOR32.SYS";
+    PtyHost host(dir_, true, log_);
+    ASSERT_TRUE(host.screenShows(said + "\r\n")) << host.screen;
+    host.press("\r");
+    EXPECT_EQ(host.finish(), 1);
+    EXPECT_EQ(host.err, said + "\n");
+    EXPECT_NE(logLineWith("refused: " + said), "");
+    EXPECT_EQ(get("CHAIN.TXT"), chain);
+}
+
+// The second node that meets the night's run in progress: told so on its screen, held, and the
+// sysop's log says which run it was.
+TEST_F(HostMessages, TheSecondNodeIsToldTheMaintenanceRunsOnAnotherNode) {
+    const std::string welcome = "@X0EGravewood Hall\r\n@WAIT@\r\n@X0AOn with the night.\r\n";
+    put("open0.ans", welcome);
+    put("open1.ans", welcome);
+    put("DOOR.SYS", crlf(samplegame::doorSysLines("60")));
+    const fs::path firstLog = log_.string() + ".first";
+    PtyHost first(dir_, false, firstLog);
+    ASSERT_TRUE(first.screenShows("Gravewood Hall")) << first.screen;  // the lock is held
+
+    PtyHost second(dir_, false, log_);
+    const std::string told =
+        "The nightly maintenance is running on another node. Please call back in a few minutes.";
+    ASSERT_TRUE(second.screenShows(told + "\r\n")) << second.screen;
+    second.readUntil([] { return false; }, 1s);
+    EXPECT_TRUE(second.running()) << "held on the screen";
+    second.press(" ");
+    EXPECT_EQ(second.finish(), 1);
+    EXPECT_EQ(second.screen.find("Gravewood Hall"), std::string::npos) << "no welcome";
+    EXPECT_EQ(second.screen.find("Timeleft"), std::string::npos) << "no local screen";
+    EXPECT_NE(logLineWith("refused: another maintenance run is in progress in this directory"), "");
+
+    first.press("\r");
+    EXPECT_EQ(first.finish(), 0);
+    EXPECT_NE(first.screen.find("Creating today's Murder Cases:"), std::string::npos);
+    fs::remove(firstLog);
+}
+
 }  // namespace
