@@ -133,7 +133,15 @@ TEST_F(Door32Call, ADescriptorNotHandedOverIsRefused) {
         SCOPED_TRACE(handle);
         if (::fcntl(handle, F_GETFD) != -1) continue;  // this process would hand it over
         put("door32.sys", crlf(door32Lines({{2, std::to_string(handle)}})));
-        const Ending end = runOnStandardIo();
+        // The caller reads the refusal and presses a key, so the door holds it no longer.
+        bool pressed = false;
+        const Ending end = run(
+            {},
+            [&pressed](const std::string& got, const auto& send) {
+                if (!pressed && got.find("not open") != std::string::npos) send("\r");
+                pressed = pressed || got.find("not open") != std::string::npos;
+            },
+            -1);
         EXPECT_EQ(end.exitCode, 1) << end.err;
         EXPECT_NE(end.err.find("line 2 (comm handle): descriptor " + std::to_string(handle) +
                                " is not open"),
