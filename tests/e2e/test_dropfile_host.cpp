@@ -3,6 +3,7 @@
 // mistake, a DORINFO1.DEF with the speed alone, the options passed as one argument.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -74,6 +75,24 @@ TEST_F(HostDropFile, ALinkedDropFileIsReplacedInTheBbssOwnDirectory) {
     EXPECT_EQ(back[0], "COM1:");
     EXPECT_EQ(back[18], " 0 ");
     EXPECT_EQ(back[19], "NG");  // the run's own ANSI screens do not make the caller an ANSI caller
+    expectNoSideFile();
+}
+
+// A run as root (a sysop testing a node by hand) gives the BBS user's file back as the BBS
+// user's: the new file takes the old one's owner, group and mode.
+TEST_F(HostDropFile, TheWriteBackKeepsTheBbsUsersOwnership) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root gives a file to another user";
+    put("DOOR.SYS", crlf(samplegame::doorSysLines("0")));
+    ASSERT_EQ(::chown(file("DOOR.SYS").c_str(), 4321, 8765), 0);
+    ASSERT_EQ(::chmod(file("DOOR.SYS").c_str(), 0640), 0);
+    const testchild::Ending end = run("DOOR.SYS");
+    EXPECT_EQ(end.exitCode, 0) << end.err;
+    EXPECT_EQ(splitCrlf(get("DOOR.SYS"))[18], " 0 ");  // written back: no time left
+    struct stat st {};
+    ASSERT_EQ(::stat(file("DOOR.SYS").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 4321u);
+    EXPECT_EQ(st.st_gid, 8765u);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
     expectNoSideFile();
 }
 
