@@ -8,6 +8,7 @@
 
 #include "platform/host/HostDescriptor.h"
 #include "platform/host/HostEndpoint.h"
+#include "platform/host/HostLog.h"
 #include "platform/host/LineFilter.h"
 #include "platform/host/TelnetFilter.h"
 #include "platform/host/Utf8Filter.h"
@@ -174,9 +175,10 @@ bool ConfiguredLine::handedOver() const {
             fromEnvironment_ ? "GH_COM" + std::to_string(comNumber_) + "=" + formatLineSpec(spec_)
                              : "COM" + std::to_string(comNumber_) + " (the drop file's " +
                                    formatLineSpec(spec_) + ")";
-        std::fprintf(stderr,
-                     "%s: descriptor %d is not open: the host handed over no such descriptor\n",
-                     where.c_str(), fd);
+        const std::string said = where + ": descriptor " + std::to_string(fd) +
+                                 " is not open: the host handed over no such descriptor";
+        std::fprintf(stderr, "%s\n", said.c_str());
+        hostlog::write(hostlog::Level::Warning, said);
         return false;
     }
     return true;

@@ -22,6 +22,7 @@
 #include <cstring>
 
 #include "platform/host/Console.h"
+#include "platform/host/HostLog.h"
 #include "platform/pc/Machine.h"
 #include "platform/runtime/ShownText.h"
 
@@ -131,8 +132,10 @@ std::string HostEndpoint::name() const {
 
 void HostEndpoint::failed(const std::string& what, int error) const {
     // The name holds the sysop's path from the environment: shown as every message shows text.
-    std::fprintf(stderr, "serial line %s: %s: %s\n", shownText(name()).c_str(), what.c_str(),
-                 std::strerror(error));
+    const std::string said =
+        "serial line " + shownText(name()) + ": " + what + ": " + std::strerror(error);
+    std::fprintf(stderr, "%s\n", said.c_str());
+    hostlog::write(hostlog::Level::Warning, said);
 }
 
 bool HostEndpoint::prepare(int fd, Found& found) {

@@ -7,6 +7,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,17 +28,27 @@ namespace fs = std::filesystem;
 using droplines::crlf;
 using namespace std::chrono_literals;
 
-// The door on a pty that is its controlling terminal and its standard input/output; standard
-// error is the pty too (a pty host) or a pipe the test reads (a host that logs it).
+// How a host starts the door: on a pty that is its controlling terminal and its standard
+// input/output, standard error the pty too (a pty host) or a pipe the test reads (a host that logs
+// it); or, as an inetd-style host does, in a session of its own with one socket on 0, 1 and 2.
+enum class Host { PtyAll, PtyStderrPipe, SocketAll };
+
 class PtyHost {
   public:
-    PtyHost(const fs::path& dir, bool stderrOnPipe, const fs::path& log,
+    PtyHost(const fs::path& dir, Host how, const fs::path& log,
             const std::vector<std::string>& args = {"GAME.CFG"}) {
-        winsize size{25, 80, 0, 0};
-        int slave = -1;
-        EXPECT_EQ(openpty(&master_, &slave, nullptr, nullptr, &size), 0);
+        int child = -1;
+        if (how == Host::SocketAll) {
+            int sv[2];
+            EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+            master_ = sv[0];
+            child = sv[1];
+        } else {
+            winsize size{25, 80, 0, 0};
+            EXPECT_EQ(openpty(&master_, &child, nullptr, nullptr, &size), 0);
+        }
         int err[2] = {-1, -1};
-        if (stderrOnPipe) {
+        if (how == Host::PtyStderrPipe) {
             EXPECT_EQ(pipe(err), 0);
         }
         std::vector<std::string> argv = {"ghupgrd"};
@@ -46,11 +57,11 @@ class PtyHost {
         if (pid_ == 0) {
             close(master_);
             setsid();
-            ioctl(slave, TIOCSCTTY, 0);
-            dup2(slave, 0);
-            dup2(slave, 1);
-            dup2(stderrOnPipe ? err[1] : slave, 2);
-            for (int fd : {slave, err[0], err[1]})
+            if (how != Host::SocketAll) ioctl(child, TIOCSCTTY, 0);
+            dup2(child, 0);
+            dup2(child, 1);
+            dup2(how == Host::PtyStderrPipe ? err[1] : child, 2);
+            for (int fd : {child, err[0], err[1]})
                 if (fd > 2) close(fd);
             if (chdir(dir.c_str()) != 0) _exit(120);
             for (const char* v : {"GH_COM1", "GH_COM2", "GH_COM3", "GH_COM4"}) unsetenv(v);
@@ -61,8 +72,8 @@ class PtyHost {
             execv(GHUPGRD_PATH, cargv.data());
             _exit(121);
         }
-        close(slave);
-        if (stderrOnPipe) {
+        close(child);
+        if (how == Host::PtyStderrPipe) {
             close(err[1]);
             err_ = err[0];
         }
@@ -182,7 +193,7 @@ void expectNoLocalScreen(const std::string& screen) {
 }
 
 TEST_F(HostMessages, WithStderrOnAPipeTheRefusalIsOneLineThereAndPlainTextOnThePty) {
-    PtyHost host(dir_, true, log_);
+    PtyHost host(dir_, Host::PtyStderrPipe, log_);
     // The host stops reading the pipe once the door is gone: the line is there before that.
     ASSERT_TRUE(host.screenShows("\r\n")) << host.screen;
     host.readUntil([&] { return host.err.ends_with("\n"); }, 2s);
@@ -197,7 +208,7 @@ TEST_F(HostMessages, WithStderrOnAPipeTheRefusalIsOneLineThereAndPlainTextOnTheP
 }
 
 TEST_F(HostMessages, UnderAPtyHostTheRefusalIsHeldOnTheCallersScreenAndLogged) {
-    PtyHost host(dir_, false, log_);
+    PtyHost host(dir_, Host::PtyAll, log_);
     ASSERT_TRUE(host.screenShows("Could not find ( DOOR.SYS )!\r\n")) << host.screen;
     // Held: the door has not gone a second later, and a key lets it go.
     host.readUntil([] { return false; }, 1s);
@@ -209,14 +220,16 @@ TEST_F(HostMessages, UnderAPtyHostTheRefusalIsHeldOnTheCallersScreenAndLogged) {
     EXPECT_NE(logLineWith("refused: Could not find ( DOOR.SYS )!"), "");
 }
 
-// Notes (a word of the command line ignored) reach a host's stderr pipe, never a caller's pty.
+// Notes (a word of the command line ignored) reach a host's stderr pipe, never the caller's pty
+// or socket.
 TEST_F(HostMessages, NotesGoToAStderrPipeAndTheLogButNotToTheCaller) {
     put("DOOR.SYS", crlf(samplegame::doorSysLines("60")));
     const std::string note = "The command line's \"NODE7\" is no option and no drop-file type";
-    for (bool onPipe : {true, false}) {
-        SCOPED_TRACE(onPipe ? "stderr on a pipe" : "stderr the pty");
+    for (Host how : {Host::PtyStderrPipe, Host::PtyAll, Host::SocketAll}) {
+        const bool onPipe = how == Host::PtyStderrPipe;
+        SCOPED_TRACE(onPipe ? "stderr on a pipe" : how == Host::PtyAll ? "a pty" : "a socket");
         fs::remove(log_);
-        PtyHost host(dir_, onPipe, log_, {"GAME.CFG", "NODE7"});
+        PtyHost host(dir_, how, log_, {"GAME.CFG", "NODE7"});
         EXPECT_EQ(host.finish(), 0);
         EXPECT_NE(host.screen.find("Creating today's Murder Cases:"), std::string::npos);
         EXPECT_EQ(host.screen.find(note), std::string::npos) << host.screen;
@@ -240,7 +253,7 @@ TEST_F(HostMessages, AHostsOwnTextDropFileIsNamedForWhatItIs) {
     const std::string said =
         "Drop file ( CHAIN.TXT ) is a text file of lines, no PCBOARD.SYS: the door reads "
         "PCBOARD.SYS, DOOR.SYS, DORINFOn.DEF, CALLINFO.BBS or DOOR32.SYS";
-    PtyHost host(dir_, true, log_);
+    PtyHost host(dir_, Host::PtyStderrPipe, log_);
     ASSERT_TRUE(host.screenShows(said + "\r\n")) << host.screen;
     host.press("\r");
     EXPECT_EQ(host.finish(), 1);
@@ -257,10 +270,10 @@ TEST_F(HostMessages, TheSecondNodeIsToldTheMaintenanceRunsOnAnotherNode) {
     put("open1.ans", welcome);
     put("DOOR.SYS", crlf(samplegame::doorSysLines("60")));
     const fs::path firstLog = log_.string() + ".first";
-    PtyHost first(dir_, false, firstLog);
+    PtyHost first(dir_, Host::PtyAll, firstLog);
     ASSERT_TRUE(first.screenShows("Gravewood Hall")) << first.screen;  // the lock is held
 
-    PtyHost second(dir_, false, log_);
+    PtyHost second(dir_, Host::PtyAll, log_);
     const std::string told =
         "The nightly maintenance is running on another node. Please call back in a few minutes.";
     ASSERT_TRUE(second.screenShows(told + "\r\n")) << second.screen;
