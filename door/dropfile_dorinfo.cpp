@@ -14,13 +14,16 @@ constexpr int kDorinfoLines = 12;
 
 // The data bits of the line settings: the character eight places after the first blank, where
 // "BAUD,N,8,1" puts them. A BBS that marks an error-correcting connection ("0 BAUD-R,N,8,1")
-// moves them on by two: then the third of the comma-separated settings gives them. Neither 7
-// nor 8 leaves the frame's 8.
+// moves them on by two, and one that writes no blank ("9600,E,7,1", or the speed alone) has no
+// such place: then the third of the comma-separated settings gives them. Neither 7 nor 8 leaves
+// the frame's 8.
 float dataBitsOf(const std::string& settings, std::size_t blank) {
-    if (blank == std::string::npos) return 8;  // the speed alone: no settings follow it
-    const double atPlace = pc::numberFromText(characterAt(settings, blank + 8));
-    if (atPlace == 7 || atPlace == 8) return static_cast<float>(atPlace);
-    std::string_view rest = std::string_view(settings).substr(blank + 1);
+    std::string_view rest = settings;
+    if (blank != std::string::npos) {
+        const double atPlace = pc::numberFromText(characterAt(settings, blank + 8));
+        if (atPlace == 7 || atPlace == 8) return static_cast<float>(atPlace);
+        rest.remove_prefix(blank + 1);
+    }
     for (int comma = 0; comma < 2; ++comma) {
         const std::size_t at = rest.find(',');
         if (at == std::string_view::npos) return 8;

@@ -297,7 +297,8 @@ INSTANTIATE_TEST_SUITE_P(
         DorinfoCase{"PortWithAColon", {{4, "COM2:"}, {5, "38400 BAUD,N,8,1"}}, 38400, 2, 8},
         // Hosts that write the speed alone: the data bits stay 8.
         DorinfoCase{"BareSpeed", {{5, "57600"}}, 57600, 1, 8},
-        DorinfoCase{"BareZeroIsLocal", {{5, "0"}}, 1, 0, 8}),
+        DorinfoCase{"BareZeroIsLocal", {{5, "0"}}, 1, 0, 8},
+        DorinfoCase{"SettingsWithoutABlank", {{5, "9600,E,7,1"}}, 9600, 1, 7}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DropFileReaders, DorinfoOneWordHandle) {
