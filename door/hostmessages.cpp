@@ -24,15 +24,10 @@ constexpr int kHoldTurns = 5000;
 // The text goes out this long at most after the hold when a key ended it early.
 constexpr double kFlushSeconds = 2;
 
+// One line, every control byte shown as text (no line end of the text's own), after a line end:
+// the host's or the door's last output may have left the cursor anywhere on its row.
 std::string textForCaller(std::string_view text) {
-    // A blank line first: the host's or the door's last output may have left the cursor
-    // anywhere on its row.
-    std::string shown = "\r\n";
-    for (char c : pc::shownText(text)) {
-        if (c == '\n') shown += '\r';
-        shown += c;
-    }
-    return shown + "\r\n";
+    return "\r\n" + pc::shownText(text) + "\r\n";
 }
 
 // The driver's rate code for a speed (in hundreds, negated, above 32767).
@@ -43,8 +38,8 @@ int16_t rateCodeFor(int32_t speed) {
 
 int32_t speedForRefusal() {
     const DoorState& d = door();
-    if (d.lockedSpeed > 1) return d.lockedSpeed;
-    if (d.portSpeed > 1) return d.portSpeed;
+    for (int32_t speed : {d.lockedSpeed, d.portSpeed})
+        if (speed > 1 && speed <= 3'276'800) return speed;
     return 38400;  // no drop file read yet: a host line takes any speed
 }
 
