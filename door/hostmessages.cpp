@@ -158,7 +158,11 @@ void logRunStart() {
                     std::to_string(d.portSpeed);
     }
     std::string directory;
-    if (pc::dos::trueName(".", directory) == 0) line += ", in " + directory;
+    if (pc::dos::trueName(".", directory) == 0) {
+        if (directory.size() > 2 && directory.ends_with("/."))
+            directory.resize(directory.size() - 2);
+        line += ", in " + directory;
+    }
     pc::sysopLog(pc::LogLevel::Info, pc::shownText(line));
 }
 
