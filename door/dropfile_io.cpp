@@ -259,7 +259,10 @@ void replaceDropFile(const std::string& path, const std::string& bytes) {
             file.commit();
         } catch (const pc::FileError& error) {
             if (!file.changedInPlace()) throw;
-            throw DropFileFault(dropFileNamed(path) + " rewritten in part: " + error.what(), true);
+            throw DropFileFault(
+                dropFileNamed(path) +
+                    " was being rewritten in place when this failed: " + error.what(),
+                true);
         }
     } catch (const pc::FileError& error) {
         throw DropFileFault(dropFileNamed(path) + " not replaced: " + error.what());

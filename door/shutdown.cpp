@@ -62,7 +62,7 @@ void writeBackForBbs(const std::string& bbsType) {
         writeBackForBbs(d.bbsType);
     } catch (const DropFileFault& fault) {
         tellSysop(fault.what());
-        tellSysop(fault.fileChanged() ? "The drop file is written back only in part."
+        tellSysop(fault.fileChanged() ? "The drop file may be written back only in part."
                                       : "The drop file is not written back.");
     } catch (const pc::FileError& error) {
         tellSysop("Drop file ( " + d.dropFilePath + " ): " + error.message());

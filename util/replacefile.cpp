@@ -136,12 +136,13 @@ void ReplacementFile::fail(uint16_t dosError, const std::string& name) {
     throw pc::FileError(pc::files::openErrorMessage(dosError, name), name);
 }
 
-void ReplacementFile::takeRoomFor(std::size_t count) {
+bool ReplacementFile::takeRoomFor(std::size_t count) {
     uint32_t at = 0, end = 0, moved = 0;
     if (uint16_t err = pc::dos::seek(handle_, 0, 1, at)) fail(err, writtenName());
     if (uint16_t err = pc::dos::seek(handle_, 0, 2, end)) fail(err, writtenName());
     const uint64_t newEnd = uint64_t(at) + count;
-    if (newEnd > end) {
+    const bool longer = newEnd > end;
+    if (longer) {
         // A write of nothing past the end takes the room there (or fails, the file unchanged).
         uint16_t written = 0;
         if (newEnd > INT32_MAX) fail(pc::dos::kDiskFull, writtenName());
@@ -150,13 +151,13 @@ void ReplacementFile::takeRoomFor(std::size_t count) {
         if (uint16_t err = pc::dos::write(handle_, nullptr, 0, written)) fail(err, writtenName());
     }
     if (uint16_t err = pc::dos::seek(handle_, int32_t(at), 0, moved)) fail(err, writtenName());
+    return longer;
 }
 
 void ReplacementFile::write(const std::string& bytes) {
     if (!open_) throw pc::FileError("Bad file number", writtenName());
     if (inPlace_ && !bytes.empty()) {
-        takeRoomFor(bytes.size());
-        changedInPlace_ = true;
+        if (takeRoomFor(bytes.size())) changedInPlace_ = true;  // the file's end has moved
     }
     std::size_t done = 0;
     while (done < bytes.size()) {
@@ -166,6 +167,7 @@ void ReplacementFile::write(const std::string& bytes) {
         if (uint16_t err = pc::dos::write(handle_, bytes.data() + done, chunk, written))
             fail(err, writtenName());
         done += written;
+        if (inPlace_ && written > 0) changedInPlace_ = true;
         if (written < chunk) fail(pc::dos::kDiskFull, writtenName());
     }
 }
@@ -176,6 +178,7 @@ void ReplacementFile::commit(std::optional<FileStamp> stamp) {
         // The old content may have been longer: the file ends where the new one does.
         uint16_t written = 0;
         if (uint16_t err = pc::dos::write(handle_, nullptr, 0, written)) fail(err, writtenName());
+        changedInPlace_ = true;
     }
     // Stamped last, so no write can move the date and time.
     if (stamp) {

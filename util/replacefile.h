@@ -76,7 +76,8 @@ class ReplacementFile {
 
   private:
     [[noreturn]] void fail(uint16_t dosError, const std::string& name);
-    void takeRoomFor(std::size_t count);
+    // In place: the room for `count` more bytes from the position; whether the end moved.
+    bool takeRoomFor(std::size_t count);
     const std::string& writtenName() const { return inPlace_ ? shownTarget_ : shownSide_; }
 
     ReplaceOptions options_;

@@ -347,6 +347,39 @@ TEST_F(InPlace, ASignalWaitsForTheRewrite) {
     }
 }
 
+// What a failed rewrite in place says of the file: unchanged when it failed before its first
+// byte (the BBS keeps its file), changed once a byte was written.
+TEST_F(InPlace, AFailureTellsWhetherTheFileWasChanged) {
+    const std::string old = "an old content longer than the new\r\n";
+    const auto setUp = [&]() -> std::string {
+        makeNode(old);
+        return "";
+    };
+    const auto body = [&]() -> std::string {
+        {
+            lk::ReplacementFile out("disk/node/DOOR.SYS", inPlaceOptions());
+            pcm().dos().injectHostError(EIO);
+            try {
+                out.write("new\r\n");
+                return "the first write did not fail";
+            } catch (const pc::FileError&) {
+            }
+            if (out.changedInPlace()) return "said changed before any byte";
+            if (get("disk/node/DOOR.SYS") != old) return "changed";
+        }
+        lk::ReplacementFile out("disk/node/DOOR.SYS", inPlaceOptions());
+        out.write("new ");
+        pcm().dos().injectHostError(EIO);
+        try {
+            out.write("content\r\n");
+            return "the second write did not fail";
+        } catch (const pc::FileError&) {
+        }
+        return out.changedInPlace() ? "" : "said unchanged after a byte";
+    };
+    EXPECT_ISOLATED(Isolated::run(setUp, body));
+}
+
 TEST_F(ReplaceFileTest, KeepsTheOwnerAndGroup) {
     if (geteuid() != 0) GTEST_SKIP() << "only root gives a file to another user";
     put("DOOR.SYS", "the BBS user's");
