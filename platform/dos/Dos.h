@@ -142,8 +142,9 @@ class Dos {
     void extendedOpen(Regs& r);
     uint16_t openPath(const std::string& dosName, uint8_t mode, int action, uint8_t attributes,
                       uint16_t& handle, uint16_t& actionTaken);
-    // openPath's steps: the file opened or made (each attempt Done, to be made Again, Refused
-    // with a DOS error or failed with a host error), then settled as a handle's.
+    // openPath's steps (built into it, as resolve()'s are): the file opened or made (each attempt
+    // Done, to be made Again, Refused with a DOS error or failed with a host error), then settled
+    // as a handle's.
     struct Opening;
     enum class Attempt { Done, Again, Refused, HostError };
     uint16_t openHostFile(Opening& o);

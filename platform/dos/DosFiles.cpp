@@ -59,7 +59,7 @@ struct Dos::Opening {
     uint8_t attributes, share;
     bool canWrite;
     bool exists;
-    struct stat st;    // the file's, once it exists
+    struct stat& st;   // the file's, once it exists (at first the resolved name's)
     int readFd;        // opened as it was resolved, or -1
     bool statCurrent;  // st is the resolved file's, taken a moment ago
     bool truncate = false, created = false, writable = false, noLink = false;
@@ -85,7 +85,7 @@ uint16_t Dos::openPath(const std::string& dosName, uint8_t mode, int action, uin
     lookup.likelyNew = (action & 0xF0) != 0 && (action & 0x0F) != 1;  // create or replace
     // A file only read is opened as it is resolved: its stat is the descriptor's.
     lookup.openToRead = action == 0x01 && !canWrite;
-    const NameResolver::Resolved resolved = names_.resolve(dosName, file->hostPath, lookup);
+    NameResolver::Resolved resolved = names_.resolve(dosName, file->hostPath, lookup);
     if (resolved.error) return resolved.error;
     Opening o{*file,    file->hostPath,  action,      attributes,      share,
               canWrite, resolved.exists, resolved.st, resolved.readFd, resolved.exists};
@@ -95,14 +95,14 @@ uint16_t Dos::openPath(const std::string& dosName, uint8_t mode, int action, uin
     if (uint16_t err = openHostFile(o)) return err;
     actionTaken = o.actionTaken;
     if (uint16_t err = settleOpen(o)) return err;
-    handles_.install(slot, std::move(file));
+    handles_.install(slot, file);
     handle = slot;
     return 0;
 }
 
 // Opens the file, or makes it, trying again as long as the file comes and goes meanwhile and
 // as int 24h says.
-uint16_t Dos::openHostFile(Opening& o) {
+[[gnu::always_inline]] inline uint16_t Dos::openHostFile(Opening& o) {
     for (int attempt = 0;; ++attempt) {
         if (attempt > 64) return kAccessDenied;
         int hostErrno = 0;
@@ -124,7 +124,8 @@ uint16_t Dos::openHostFile(Opening& o) {
     }
 }
 
-Dos::Attempt Dos::openExisting(Opening& o, uint16_t& refusal, int& hostErrno) {
+[[gnu::always_inline]] inline Dos::Attempt Dos::openExisting(Opening& o, uint16_t& refusal,
+                                                             int& hostErrno) {
     if (!o.statCurrent && names_.statAt(o.path, o.st) != 0) {
         if (errno == ENOENT) {
             o.exists = false;  // gone since it was resolved
@@ -166,7 +167,8 @@ Dos::Attempt Dos::openExisting(Opening& o, uint16_t& refusal, int& hostErrno) {
     return Attempt::HostError;
 }
 
-Dos::Attempt Dos::createMissing(Opening& o, uint16_t& refusal, int& hostErrno) {
+[[gnu::always_inline]] inline Dos::Attempt Dos::createMissing(Opening& o, uint16_t& refusal,
+                                                              int& hostErrno) {
     if ((o.action & 0xF0) == 0) return refusal = kFileNotFound, Attempt::Refused;
     mode_t perm = (o.attributes & kAttrReadOnly) ? 0444 : 0666;
     NameResolver::DirChange change = names_.beforeChange(o.path);
@@ -189,7 +191,7 @@ Dos::Attempt Dos::createMissing(Opening& o, uint16_t& refusal, int& hostErrno) {
 
 // The opened file made a handle's: its identity, its directory told, its sharing locks, and
 // for a replace its data dropped.
-uint16_t Dos::settleOpen(Opening& o) {
+[[gnu::always_inline]] inline uint16_t Dos::settleOpen(Opening& o) {
     OpenFile& file = o.file;
     if (!o.created) {
         file.identified = true;  // st is the opened file's: resolved or stat'ed just before

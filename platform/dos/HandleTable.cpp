@@ -24,25 +24,6 @@ HandleTable::HandleTable() {
 
 HandleTable::~HandleTable() = default;
 
-uint16_t HandleTable::freeHandle() const {
-    for (uint16_t h = kFirstFileHandle; h < kHandleLimit; ++h)
-        if (h >= handles_.size() || !handles_[h]) return h;
-    return 0;
-}
-
-std::unique_ptr<OpenFile> HandleTable::newRecord() {
-    if (spareRecords_.empty()) return std::make_unique<OpenFile>();
-    std::unique_ptr<OpenFile> file = std::move(spareRecords_.back());
-    spareRecords_.pop_back();
-    file->hostPath.clear();
-    return file;
-}
-
-void HandleTable::install(uint16_t handle, std::unique_ptr<OpenFile> file) {
-    if (handle >= handles_.size()) handles_.resize(handle + 1);
-    handles_[handle] = std::move(file);
-}
-
 void HandleTable::close(uint16_t handle) {
     OpenFile* f = handles_[handle].get();
     if (f->ahead && !spareBlock_) spareBlock_ = std::move(f->ahead);  // taken by the next

@@ -62,10 +62,24 @@ class HandleTable {
         return handle < handles_.size() ? handles_[handle].get() : nullptr;
     }
     // The lowest free file handle, 0 when every one is taken.
-    uint16_t freeHandle() const;
+    uint16_t freeHandle() const {
+        for (uint16_t h = kFirstFileHandle; h < kHandleLimit; ++h)
+            if (h >= handles_.size() || !handles_[h]) return h;
+        return 0;
+    }
     // A record for a new open.
-    std::unique_ptr<OpenFile> newRecord();
-    void install(uint16_t handle, std::unique_ptr<OpenFile> file);
+    std::unique_ptr<OpenFile> newRecord() {
+        if (spareRecords_.empty()) return std::make_unique<OpenFile>();
+        std::unique_ptr<OpenFile> file = std::move(spareRecords_.back());
+        spareRecords_.pop_back();
+        file->hostPath.clear();
+        return file;
+    }
+    // Puts the record under the handle, taking it from `file`.
+    void install(uint16_t handle, std::unique_ptr<OpenFile>& file) {
+        if (handle >= handles_.size()) handles_.resize(handle + 1);
+        handles_[handle] = std::move(file);
+    }
     // Closes a file's handle: its descriptor goes with its record (a compatibility group's with
     // the group's last handle).
     void close(uint16_t handle);

@@ -186,10 +186,9 @@ const std::string* NameResolver::findInDirectory(const std::string& dir, const s
 }
 
 NameResolver::DirChange NameResolver::beforeChange(const std::string& hostPath) {
-    DirChange change;
-    std::string_view name;
-    splitHostPath(hostPath, change.dir, name);
-    change.name = name;
+    std::string_view dir, name;
+    splitHostPath(hostPath, dir, name);
+    DirChange change{dir, std::string(name)};
     const KeptIndex kept = keptIndex(change.dir);
     change.fresh = kept.index && indexCurrent(*kept.index, *kept.dir);
     return change;
@@ -218,7 +217,7 @@ void NameResolver::afterChange(const DirChange& change, bool added) {
     JustNow::forget(index.checked);
 }
 
-NameResolver::Given NameResolver::given(std::string_view dosName) {
+[[gnu::always_inline]] inline NameResolver::Given NameResolver::given(std::string_view dosName) {
     // Worked on as a view of the name given; only what is left of it is copied.
     Given g;
     const size_t first = dosName.find_first_not_of(' ');
@@ -241,7 +240,8 @@ NameResolver::Given NameResolver::given(std::string_view dosName) {
 // One look at each character: where the last part begins, and whether any is one no DOS name
 // holds. A name that begins with the working directory's host name as it is spelt (60h's
 // answer, say) is looked at past it: that part holds no such character.
-size_t NameResolver::lastPartOf(std::string_view name, bool& invalid) {
+[[gnu::always_inline]] inline size_t NameResolver::lastPartOf(std::string_view name,
+                                                              bool& invalid) {
     if (wholeNameDirs_ < 0) {
         wholeNameDirs_ = 0;
         for (int k = 0; k < 2; ++k) {
@@ -271,7 +271,8 @@ size_t NameResolver::lastPartOf(std::string_view name, bool& invalid) {
 
 // A name in the working directory given whole (a canonical name from 60h, say) is looked up as
 // the name in it, not part by part from the root. Whether the name is absolute after that.
-bool NameResolver::dropWorkingDirectory(std::string_view& name, size_t lastPart) const {
+[[gnu::always_inline]] inline bool NameResolver::dropWorkingDirectory(std::string_view& name,
+                                                                      size_t lastPart) const {
     if (kCharKinds[static_cast<unsigned char>(name[0])] != kSeparator) return false;
     for (const std::string* wd : {&workingDirectory_, &realWorkingDirectory_})
         if (!wd->empty() && name.size() > wd->size() + 1 && lastPart == wd->size() + 1 &&
@@ -288,7 +289,10 @@ NameResolver::Resolved NameResolver::resolve(std::string_view dosName, std::stri
                                              Lookup lookup) {
     Resolved r;
     Given g = given(dosName);
-    if (g.error) return r.error = g.error, r;
+    if (g.error) {
+        r.error = g.error;
+        return r;
+    }
     const bool absolute = dropWorkingDirectory(g.name, g.lastPart);
     std::string name(g.name);
     std::replace(name.begin(), name.end(), '\\', '/');
@@ -310,9 +314,8 @@ NameResolver::Resolved NameResolver::resolve(std::string_view dosName, std::stri
 
 // The name looked up as it was given: Answered when that settles it (`r` says how), NotThere
 // when it is to be looked for in other spellings.
-NameResolver::AsGiven NameResolver::lookAsGiven(const std::string& name, bool absolute,
-                                                const std::string& direct, Lookup lookup,
-                                                Resolved& r) {
+[[gnu::always_inline]] inline NameResolver::AsGiven NameResolver::lookAsGiven(
+    const std::string& name, bool absolute, const std::string& direct, Lookup lookup, Resolved& r) {
     // A name about to be made is mostly not there in any spelling: when the directory's index is
     // current and knows none, no stat looks for it (the create's O_EXCL has the last word).
     if (lookup.likelyNew && !absolute && name.find('/') == std::string::npos &&
@@ -349,8 +352,8 @@ NameResolver::AsGiven NameResolver::lookAsGiven(const std::string& name, bool ab
 }
 
 // The name part by part from `root`, each matched exactly first and then in any case.
-void NameResolver::walkParts(const std::string& name, const std::string& root,
-                             std::string& hostPath, Lookup lookup, Resolved& r) {
+inline void NameResolver::walkParts(const std::string& name, const std::string& root,
+                                    std::string& hostPath, Lookup lookup, Resolved& r) {
     std::vector<std::string> parts;
     for (size_t i = 0; i <= name.size();) {
         size_t slash = name.find('/', i);

@@ -84,10 +84,10 @@ class NameResolver {
         bool openToRead = false;
     };
     struct Resolved {
-        uint16_t error = 0;     // 0 or a DOS error (3, 2)
-        bool exists = false;    // the last part was found
-        struct stat st {};      // an existing name's stat
-        struct stat linkSt {};  // its lstat, with Lookup::linkStat
+        uint16_t error = 0;   // 0 or a DOS error (3, 2)
+        bool exists = false;  // the last part was found
+        struct stat st {};    // an existing name's stat
+        struct stat linkSt;   // its lstat, with Lookup::linkStat (else unset)
         // With Lookup::openToRead: a descriptor open for reading on the file found (its stat in
         // `st` and `linkSt` is the descriptor's), else -1.
         int readFd = -1;
@@ -134,7 +134,8 @@ class NameResolver {
     bool indexCurrent(DirIndex& index, const std::string& dir);
     const std::string* findInDirectory(const std::string& dir, const std::string& name);
 
-    // The steps of resolve().
+    // The steps of resolve(), built into it where they are defined (always_inline): it runs for
+    // every name a call gives, and its cost stays that of one function.
     struct Given {
         std::string_view name;  // blanks, a drive and a last part's trailing dots dropped
         size_t lastPart = 0;    // where its last part begins

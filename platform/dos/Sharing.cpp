@@ -22,7 +22,7 @@ namespace {
 
 constexpr off_t kLockBase = 0x7FFFFFFF00000000LL;
 enum LockByte { kReading = 0, kDenyingWrite = 1, kDenyingRead = 2, kWriting = 3 };
-constexpr uint8_t kAllBytes = 0x0F;
+constexpr uint8_t kAllBytes = Sharing::kAllBytes;
 
 constexpr uint8_t bit(int byte) {
     return static_cast<uint8_t>(1u << byte);
@@ -170,11 +170,6 @@ uint16_t Sharing::lockOpen(OpenFile& file, uint8_t share, bool writes, bool writ
     if (uint16_t err = acquireWithRetry(file.fd, locks, {})) return err;
     file.locksAlone = locks.exclusive == kAllBytes;
     return 0;
-}
-
-bool Sharing::keptOthersOut(const OpenFile& f) {
-    return f.group ? f.group.use_count() == 1 && f.group->held.exclusive == kAllBytes
-                   : f.locksAlone;
 }
 
 bool Sharing::lockedByAnyone(AtPath path) {

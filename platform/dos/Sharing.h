@@ -22,11 +22,11 @@
 #include <vector>
 
 #include "platform/dos/DirPresence.h"
+#include "platform/dos/HandleTable.h"
 
 namespace pc {
 
 class Clock;
-struct OpenFile;
 struct AtPath;
 
 // Masks of the four sharing lock bytes (DosFiles.cpp).
@@ -67,7 +67,12 @@ class Sharing {
     // was just `created`. 0 or 32.
     uint16_t lockOpen(OpenFile& file, uint8_t share, bool writes, bool writable, bool created);
     // Whether the locks of the open on `file` kept every other open out.
-    static bool keptOthersOut(const OpenFile& file);
+    static bool keptOthersOut(const OpenFile& file) {
+        return file.group ? file.group.use_count() == 1 && file.group->held.exclusive == kAllBytes
+                          : file.locksAlone;
+    }
+    // All four lock bytes.
+    static constexpr uint8_t kAllBytes = 0x0F;
     // Whether any open, of this process or another, holds a sharing lock on the file at `path`
     // (opened to ask).
     bool lockedByAnyone(AtPath path);

@@ -16,6 +16,9 @@ std::string lowerAscii(std::string s);
 // The same into `to`, n bytes (from and to may be the same).
 void lowerAsciiInto(const char* from, size_t n, char* to);
 
+// Internal to each file that uses it, so that it is built in place where a name is lowered.
+namespace {
+
 // A name in lower case, on the stack for any name a directory can hold.
 class LowerName {
   public:
@@ -37,6 +40,8 @@ class LowerName {
     std::string long_;
     std::string_view view_;
 };
+
+}  // namespace
 
 // The names of a directory by their letters in lower case. Nearly every key has one name; when
 // several differ only in case, the first in byte order stands for them all and the others are
