@@ -14,6 +14,7 @@
 #include "platform/runtime/BasicFile.h"
 #include "platform/runtime/DosApi.h"
 #include "platform/runtime/FileError.h"
+#include "platform/runtime/SysopLog.h"
 #include "platform/runtime/pc.h"
 
 namespace lk {
@@ -55,6 +56,8 @@ void writeBackForBbs(const std::string& bbsType) {
         d.busyFileCreated = 0;
     }
     showClosingSequence();
+    // For the log's end line: the call ended before the night's work was done.
+    pc::noteRunOutcome("the call ended through the door's shutdown");
 
     // A drop file that vanished or shrank since start-up is left to the BBS as it is; the door
     // still ends and releases the port.
