@@ -234,16 +234,36 @@ TEST_F(HostileNight, OfTwoRunsStartedTogetherOneWorksAndTheOtherSaysSo) {
     }
     for (Pair& pair : pairs) {
         SCOPED_TRACE(pair.dir.filename().string());
-        // The first to end is the one without the lock.
+        // The first to end is the one without the lock. Its caller is told why (looked at
+        // without taking the winner's bytes) and presses a key to end the wait on that text.
         int status = 0;
         int loser = -1;
+        bool told[2] = {false, false};
         while (loser < 0) {
-            for (int i = 0; i < 2 && loser < 0; ++i)
+            for (int i = 0; i < 2 && loser < 0; ++i) {
+                char peeked[256];
+                const ssize_t n =
+                    ::recv(pair.line[i], peeked, sizeof peeked, MSG_PEEK | MSG_DONTWAIT);
+                if (!told[i] && n > 0 &&
+                    std::string_view(peeked, size_t(n)).find("running on another node") !=
+                        std::string_view::npos) {
+                    told[i] = true;
+                    EXPECT_EQ(::write(pair.line[i], "\r", 1), 1);
+                }
                 if (::waitpid(pair.run[i].pid, &status, WNOHANG) == pair.run[i].pid) loser = i;
+            }
             if (loser < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         Ended lost = waitFor(pair.run[loser], status);
         EXPECT_EQ(lost.code, 1);
+        // What it sent is all there once it has ended (the key above only shortens its wait).
+        std::string loserGot;
+        char got[4096];
+        for (ssize_t n; (n = ::recv(pair.line[loser], got, sizeof got, MSG_DONTWAIT)) > 0;)
+            loserGot.append(got, size_t(n));
+        EXPECT_NE(loserGot.find("The nightly maintenance is running on another node."),
+                  std::string::npos)
+            << loserGot;
         EXPECT_EQ(lost.err, "another maintenance run is in progress in this directory\n");
         const int winner = 1 - loser;
         std::string callerGot;
