@@ -4,6 +4,7 @@
 // players and `cases` cases a day, and a user.mdr in which two players in three played today.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -86,8 +87,22 @@ Started startRun(const fs::path& dir, const std::vector<std::string>& args, int 
     std::vector<char*> cargv;
     for (std::string& a : argv) cargv.push_back(a.data());
     cargv.push_back(nullptr);
+    // A signal sent to the run the moment it starts is the run's, not the test's: the handlers
+    // of a machine this test process built (which the child inherits until it execs) would
+    // swallow it. Held over the fork, it reaches the child once its dispositions are the ones
+    // exec gives (handlers back to the default, ignored signals still ignored).
+    sigset_t all, was;
+    ::sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &was);
     run.pid = ::fork();
     if (run.pid == 0) {
+        for (int sig = 1; sig < NSIG; ++sig) {
+            struct sigaction now {};
+            if (::sigaction(sig, nullptr, &now) == 0 && now.sa_handler != SIG_IGN &&
+                now.sa_handler != SIG_DFL)
+                ::signal(sig, SIG_DFL);
+        }
+        ::sigprocmask(SIG_SETMASK, &was, nullptr);
         ::setsid();
         before();
         if (::chdir(dir.c_str()) != 0) ::_exit(126);
@@ -98,6 +113,7 @@ Started startRun(const fs::path& dir, const std::vector<std::string>& args, int 
         ::execv(GHUPGRD_PATH, cargv.data());
         ::_exit(127);
     }
+    ::pthread_sigmask(SIG_SETMASK, &was, nullptr);
     ::close(err);
     return run;
 }
