@@ -6,6 +6,7 @@
 #include <string>
 
 #include "comm/commport.h"
+#include "comm/terminalkeys.h"
 #include "comm/timelimits.h"
 #include "door/doorstate.h"
 #include "door/shutdown.h"
@@ -22,10 +23,14 @@ namespace {
 constexpr char kEsc = 27;
 constexpr char kCr = 13;
 constexpr char kBs = 8;
+constexpr char kDel = 127;  // the Backspace key of most terminals and telnet clients
 constexpr uint8_t kF5 = 63;
 constexpr uint8_t kF10 = 68;
 constexpr float kChatMode = 5;
 constexpr float kSysopColor = 10;
+// How long a caller's ESC waits for the rest of a sequence: a terminal sends a key's bytes
+// together, a person types no two keys this close (two ticks of the clock at most).
+constexpr double kSequenceGapSeconds = 0.1;
 
 // Writes text as typed, without colour codes or macros: what a caller typed is shown, never
 // acted on (in the sysop's window not even its control codes and escape sequences).
@@ -127,7 +132,7 @@ class InputCall {
 
         bool fromCaller = false;
         if (key.empty()) {
-            key = remoteKey();
+            key = callerKey();
             fromCaller = true;
         }
         if (key.empty()) {
@@ -137,15 +142,48 @@ class InputCall {
         return typed(key, fromCaller);
     }
 
+    // The caller's next key, as the terminal meant it: the bytes of a key that has no character
+    // (an arrow, a function key) are swallowed, and an ESC that begins none is the Esc key.
+    std::string callerKey() {
+        if (callerReady_.empty()) {
+            const std::string byte = remoteKey();
+            if (!byte.empty()) {
+                callerReady_ = terminalKeys_.take(byte[0]);
+                lastByteAt_ = pc::timer();
+            } else if (terminalKeys_.waiting() &&
+                       secondsSince(lastByteAt_) >= kSequenceGapSeconds) {
+                callerReady_ = terminalKeys_.release();
+            }
+        }
+        if (callerReady_.empty()) return "";
+        std::string key(1, callerReady_.front());
+        callerReady_.erase(0, 1);
+        return key;
+    }
+
+    static double secondsSince(double reading) {
+        double now = pc::timer();
+        if (now < reading) now += 86400;  // past midnight
+        return now - reading;
+    }
+
     bool typed(const std::string& key, bool fromCaller) {
         DoorState& d = door();
         if (key[0] == kCr) return enter();
-        if (key[0] == kBs) {
+        if (key[0] == kBs || key[0] == kDel) {
             eraseLastChar();
             return false;
         }
         if (d.allowedChars.find(key[0]) == std::string::npos) return false;
         long limit = std::lround(maxLength_);
+        // The caller's Esc has no character to show or keep: echoed, it would begin a sequence
+        // on the caller's screen that swallows what follows. At a one-key prompt it is the key
+        // pressed; in a line or the chat it is not text.
+        if (fromCaller && key[0] == kEsc) {
+            if (limit != -1) return false;
+            d.lastInput = key;
+            return enter();
+        }
         if (limit == -1) {
             d.lastInput = key;
             echoChar(key);
@@ -237,6 +275,10 @@ class InputCall {
     float deadline_ = 0;
     std::string shownClock_;
     float shownMinutes_ = 0;
+
+    TerminalKeys terminalKeys_;
+    std::string callerReady_;  // the caller's keys made out, not yet taken
+    double lastByteAt_ = 0;    // the clock when the caller's last byte came
 
     bool chatActive_ = false;
     float chatStart_ = 0;

@@ -174,11 +174,14 @@ TEST_F(ChatTest, CreditIsTheWholeMinutesOfTheChatRoundedDown) {
 
 }  // namespace
 
-// A caller's control codes and escape sequences, typed in a chat or at a prompt, reach the caller's
-// own terminal as sent but only show in the sysop's window, as characters (ESC as its glyph): they
-// can neither blank nor move what the sysop reads.
-TEST_F(ChatTest, ACallersEscapeSequencesShowInTheSysopsWindowAndActOnNothing) {
-    const std::string typed = "\x1b[2J\x1b[5;1Hfake\x0c\x07!";
+// What a caller's terminal sends, typed in a chat or at a prompt: a sequence (a key with no
+// character, or one that would blank or move a screen) is swallowed whole, DEL rubs out as BS does,
+// and the control codes that are left show in the sysop's window as characters, acting on nothing.
+TEST_F(ChatTest, ACallersSequencesAreKeysAndItsControlCodesActOnNothing) {
+    const std::string typed =
+        "\x1b[2J\x1b[5;1Hfakx\x7f"
+        "e\x1b[A\x1bOS\x0c\x07!";
+    const std::string kept = "fake\x0c\x07!";
     for (const bool inChat : {true, false}) {
         SCOPED_TRACE(inChat ? "in a chat" : "at a prompt");
         fresh(12, 0, 0);
@@ -198,15 +201,18 @@ TEST_F(ChatTest, ACallersEscapeSequencesShowInTheSysopsWindowAndActOnNothing) {
         EXPECT_EQ(rowText(1), "the sysop's notes");
         const int shown = inChat ? rowHolding("Sysop started chat") + 2 : rowHolding("Name: ");
         ASSERT_GT(shown, 1);
-        EXPECT_EQ(rowText(shown), (inChat ? greeting() : "Name: ") + typed);
+        EXPECT_EQ(rowText(shown), (inChat ? greeting() : "Name: ") + kept);
         if (!inChat) {
-            EXPECT_EQ(lk::door().lastInput, typed);
+            EXPECT_EQ(lk::door().lastInput, kept);
         }
-        // The caller's terminal got each byte back, in order (a chat puts its colour before each).
+        // The caller's terminal got back what was kept and the rub-out, and no byte of a
+        // sequence (a chat puts its colour before each key).
         std::string echoed = line->sent();
         const std::string colour = lk::AnsiColorString(lk::door().defaultForeground, 0);
         for (size_t at; (at = echoed.find(colour)) != std::string::npos;)
             echoed.erase(at, colour.size());
-        EXPECT_NE(echoed.find(typed), std::string::npos);
+        EXPECT_NE(echoed.find("fakx\b \be\x0c\x07!"), std::string::npos) << echoed;
+        EXPECT_EQ(echoed.find("[A"), std::string::npos);
+        EXPECT_EQ(echoed.find("[2J"), std::string::npos);
     }
 }

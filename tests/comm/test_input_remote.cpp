@@ -60,7 +60,7 @@ TEST_F(RemoteInputTest, WhateverTheCallerSendsEndsInAnAnswer) {
     const BadInputCase cases[] = {
         {"NUL is outside allowedChars", std::string("\0a\0\r", 4), 0, "a"},
         {"FFh is an ordinary byte", "\xff\xfe\r", 0, "\xff\xfe"},
-        {"escape sequences are keys like any other", "\x1b[2J\x1b[31mx\r", 0, "\x1b[2J\x1b[31mx"},
+        {"a terminal's sequences are keys, not text", "\x1b[2J\x1b[31mx\r", 0, "x"},
         {"a line far past maxLength", std::string(8000, 'w') + "\r", 8, std::string(8, 'w')},
         {"line feeds and tabs", "a\nb\tc\r", 0, "a\nb\tc"},
         {"one key out of a burst (the last case: the rest stays unread)", "yes\r", -1, "y"},
@@ -75,6 +75,71 @@ TEST_F(RemoteInputTest, WhateverTheCallerSendsEndsInAnAnswer) {
         // The caller got back exactly the bytes that were taken.
         EXPECT_NE(line->sent().find(c.answer), std::string::npos);
     }
+}
+
+struct TerminalKeyCase {
+    const char* name;
+    std::string bytes;
+    std::string answer;
+    std::string echo;  // what the caller gets back after the prompt's colour
+};
+
+// The keys a terminal sends at a line prompt: DEL is its Backspace, and a key without a character
+// (an arrow, a function key) is swallowed whole, neither kept nor echoed.
+TEST_F(RemoteInputTest, TheKeysATerminalSendsAreKeysNotText) {
+    const TerminalKeyCase cases[] = {
+        {"DEL rubs out as BS does",
+         "ab\x7f\x7f\x7f"
+         "c\r",
+         "c", "ab\b \b\b \bc\r\n"},
+        {"arrows", "a\x1b[Ab\x1b[D\r", "ab", "ab\r\n"},
+        {"a function key in application mode", "\x1bOSx\r", "x", "x\r\n"},
+        {"parameters and modifiers", "\x1b[15~\x1b[1;5Cy\x1b[?25h\r", "y", "y\r\n"},
+        {"a Linux console's F1", "\x1b[[Az\r", "z", "z\r\n"},
+        {"ESC and a letter: the Esc key, then the letter", "\x1bk\r", "k", "k\r\n"},
+        {"Enter inside a broken sequence still ends the line", "q\x1b[12\r", "q", "q\r\n"},
+        {"a run of parameters no key has gives the typing back",
+         "\x1b[" + std::string(30, '1') + "\r", std::string(16, '1'),
+         std::string(16, '1') + "\r\n"},
+    };
+    for (const TerminalKeyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        line->takeSent();
+        line->feed(c.bytes);
+        float noLimit = 0;
+        lk::readInput("? ", 0, noLimit, 14);
+        EXPECT_EQ(lk::door().lastInput, c.answer);
+        const std::string sent = line->sent();
+        const std::size_t echo = sent.rfind(kCyan);
+        ASSERT_NE(echo, std::string::npos) << sent;
+        EXPECT_EQ(sent.substr(echo + kCyan.size()), c.echo);
+    }
+}
+
+// A key's bytes may come apart (a slow line, a split packet): an ESC waits a moment for the rest.
+// One that nothing follows is the Esc key: at a one-key prompt it is the key pressed, shown on
+// neither screen (a raw ESC would start a sequence on the caller's).
+TEST_F(RemoteInputTest, AnEscWaitsAMomentForTheRestOfItsKey) {
+    stepMs = 10;
+    callerAt(0, "\x1b");
+    callerAt(0.05, "[B");  // the rest of the arrow
+    callerAt(1, "\x1b");   // the Esc key
+    float oneKey = -1;
+    lk::readInput("", 0, oneKey, 14);
+    EXPECT_EQ(lk::door().lastInput, "\x1b");
+    EXPECT_GE(secondsSinceStart(), 1.0);
+    EXPECT_EQ(line->sent().find("[B"), std::string::npos);
+    EXPECT_EQ(rowHolding("\x1b"), 0);
+
+    // At a line prompt the Esc key is not text, and the arrow after it is swallowed too.
+    line->takeSent();
+    callerAt(2, "\x1b");
+    callerAt(2.5, "\x1b[Cok\r");
+    float noLimit = 0;
+    lk::readInput("", 0, noLimit, 14);
+    EXPECT_EQ(lk::door().lastInput, "ok");
+    const std::string sent = line->sent();
+    EXPECT_EQ(sent.substr(sent.rfind(kCyan) + kCyan.size()), "ok\r\n");
 }
 
 // A NUL and a scan code from the caller are two plain bytes: no caller reaches the sysop's keys.
@@ -106,7 +171,7 @@ TEST_F(RemoteInputTest, ChatAsTheCallerSeesIt) {
     press(kF10);
     callerAt(1, "hi");
     at(2, [this] { type("yo"); });
-    callerAt(2.5, "\x1b");  // the caller's escape is a key, not the end of the chat
+    callerAt(2.5, "\x1b");  // the caller's Esc: neither the end of the chat nor text in it
     keyAt(3, kEscKey);
     callerAt(4, "q\r");
     float noLimit = 0;
@@ -122,7 +187,6 @@ TEST_F(RemoteInputTest, ChatAsTheCallerSeesIt) {
                                           kCyan + "i",
                                           kGreen + "y",
                                           kGreen + "o",
-                                          kCyan + "\x1b",
                                           kWhite + "Sysop ended chat at 12:00\r\n",
                                           "\r\n\r\n",
                                           kYellow + "Your move: ",
@@ -133,7 +197,13 @@ TEST_F(RemoteInputTest, ChatAsTheCallerSeesIt) {
     // The sysop's screen shows each side in its own colour.
     int chatLine = rowHolding("Hello, JOHN SMITH.");
     int col = static_cast<int>(std::string("Hello, JOHN SMITH. This is Ada Sysop. ").size()) + 1;
-    EXPECT_EQ(row(chatLine).substr(col - 1, 4), "hiyo");
+    EXPECT_EQ(row(chatLine).substr(col - 1, 5), "hiyo ");
+    const std::string sent = line->sent();
+    const std::size_t yo = sent.find(kGreen + "o"), ended = sent.find("Sysop ended chat");
+    ASSERT_LT(yo, ended);
+    EXPECT_EQ(sent.substr(yo + kGreen.size() + 1, ended - yo - kGreen.size() - 1),
+              "\r\n\r\n\r\n" + kWhite)
+        << "nothing of the Esc echoed";
     EXPECT_EQ(attributeAt(chatLine, col), 0x0B);
     EXPECT_EQ(attributeAt(chatLine, col + 2), 0x0A);
 }
