@@ -213,7 +213,8 @@ void waitSeconds(float seconds) {
     const double n = std::nearbyint(seconds);
     for (;;) {
         if (!isLocal()) watchCarrier();
-        if (secondsSince(start) >= n) return;
+        // A run the host is ending waits for nobody.
+        if (secondsSince(start) >= n || pc::endRequested()) return;
         pc::idle();
     }
 }

@@ -21,10 +21,19 @@ namespace lk {
 
 namespace {
 
+// The dots come one a second for whoever watches them: the caller while the carrier holds, or a
+// sysop at a console of his own. After a hang-up with nobody watching, or when the host is ending
+// the run, the pauses would only keep the node from the next caller.
+bool closingPausesSeen() {
+    const DoorState& d = door();
+    if (pc::endRequested()) return false;
+    return d.portSpeed != 1 || d.sysopAtConsole;
+}
+
 void showClosingSequence() {
     PrintLine("Closing Door ", 0, 0, 10);
     for (int dot = 0; dot < 3; ++dot) {
-        waitSeconds(1);
+        if (closingPausesSeen()) waitSeconds(1);
         PrintLine(". ", 0, 0, 13);
     }
     PrintLine("@X0CClick!", 0, 1, 12);

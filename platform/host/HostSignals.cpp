@@ -17,6 +17,7 @@ volatile sig_atomic_t hangUp = 0;
 volatile sig_atomic_t resize = 0;
 volatile sig_atomic_t anything = 0;
 volatile sig_atomic_t childRunning = 0;
+volatile sig_atomic_t orderlyEnd = 0;  // the signal an orderly end honours, or 0
 bool installed = false;
 int heldCount = 0;
 sigset_t heldBefore;  // the mask the outermost hold found
@@ -66,7 +67,8 @@ void onResize(int) {
 // Nobody took up the terminating signal in time: the terminal back, and out.
 void onFallback(int) {
     Terminal::emergencyRestore();
-    _exit(128 + (termination ? int(termination) : SIGTERM));
+    const int sig = termination ? int(termination) : orderlyEnd ? int(orderlyEnd) : SIGTERM;
+    _exit(128 + sig);
 }
 
 void handle(int sig, void (*fn)(int)) {
@@ -110,6 +112,16 @@ int takeTermination() {
     termination = 0;
     anything = hangUp || resize;
     return sig;
+}
+
+void endingInOrder(int sig) {
+    orderlyEnd = sig;
+    armFallback(kFallbackSeconds);
+}
+
+void disarm() {
+    armFallback(0);
+    orderlyEnd = 0;
 }
 
 bool takeHangUp() {

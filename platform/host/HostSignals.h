@@ -1,10 +1,12 @@
 #pragma once
 // The host's signals as the machine sees them. The handlers only note what came; the machine acts
-// on it at its next poll, outside the handler: SIGTERM, SIGINT and SIGQUIT end the run through the
-// exit path, SIGHUP drops the carrier, SIGWINCH redraws the console. If a terminating signal is
-// not taken up within a few seconds (the program is not polling), a last-resort timer (on a
+// on it at its next poll, outside the handler: SIGTERM, SIGINT and SIGQUIT end the run (through
+// the door's own shutdown while a caller is on a line, else through the exit path), SIGHUP drops
+// the carrier, SIGWINCH redraws the console. If a terminating signal does not end the run within a
+// few seconds (the program is not polling, or its shutdown hangs), a last-resort timer (on a
 // real-time signal of its own: SIGALRM stays the host program's) gives the terminal back and ends
-// the process. SIGINT, SIGQUIT and SIGHUP ignored by whoever started the run (nohup) stay ignored.
+// the process with the signal's status. SIGINT, SIGQUIT and SIGHUP ignored by whoever started the
+// run (nohup) stay ignored.
 namespace pc::hostsignals {
 
 constexpr int kFallbackSeconds = 3;
@@ -15,6 +17,11 @@ void install();
 bool pending();
 // The terminating signal that came (SIGTERM, SIGINT, SIGQUIT), or 0; taking it disarms the alarm.
 int takeTermination();
+// The signal taken is being honoured by an orderly end: the last-resort timer runs again, so that
+// end too is over within kFallbackSeconds, with the signal's status.
+void endingInOrder(int sig);
+// No last resort pending (a test's machine whose end did not end the process).
+void disarm();
 bool takeHangUp();
 bool takeResize();
 // While a child program has the terminal, Ctrl-C and Ctrl-\ are its business.

@@ -106,6 +106,7 @@ Machine::~Machine() {
     // A test's drawing sink may point into a scope that has ended; a real terminal is given back.
     console_->dropOutputSink();
     restoreTerminal();
+    if (endingSignal_ != 0) hostsignals::disarm();
     uarts_.clear();
     dos_.reset();
 }
@@ -191,18 +192,27 @@ void Machine::poll() {
     deliverInterrupts();
 }
 
-void Machine::takeUpSignals() {
-    if (const int sig = hostsignals::takeTermination()) exitProcess(128 + sig);
-    if (hostsignals::takeHangUp()) {
-        bool lineOpen = false;
-        for (auto& u : uarts_) {
-            if (!u->lineInUse()) continue;
-            u->hostHangUp();
-            lineOpen = true;
-        }
-        // With no line the hang-up ends the run as a termination does.
-        if (!lineOpen) exitProcess(128 + SIGHUP);
+bool Machine::hangUpLines() {
+    bool lineOpen = false;
+    for (auto& u : uarts_) {
+        if (!u->lineInUse()) continue;
+        u->hostHangUp();
+        lineOpen = true;
     }
+    return lineOpen;
+}
+
+void Machine::takeUpSignals() {
+    if (const int sig = hostsignals::takeTermination()) {
+        // With a caller's line open the program ends as after a hang-up, through its own shutdown
+        // (a BBS closing a node wants its drop file back), and exits with the signal's status. A
+        // second signal, or one with no line open (the nightly run from cron), ends it at once.
+        if (endingSignal_ != 0 || !hangUpLines()) exitProcess(128 + sig);
+        endingSignal_ = sig;
+        hostsignals::endingInOrder(sig);
+    }
+    // With no line the hang-up ends the run as a termination does.
+    if (hostsignals::takeHangUp() && !hangUpLines()) exitProcess(128 + SIGHUP);
     if (hostsignals::takeResize()) console_->redrawAll();
 }
 
@@ -246,10 +256,15 @@ void Machine::runExitHooks() {
 }
 
 void Machine::exitProcess(int code) {
+    // The orderly end of a signalled run says how it was ended, as a killed program would.
+    if (endingSignal_ != 0 && code == 0) code = 128 + endingSignal_;
     runExitHooks();
     restoreTerminal();
     hostlog::runEnded(code);
-    if (options_.throwOnExit) throw ProcessExit{code};
+    if (options_.throwOnExit) {
+        if (endingSignal_ != 0) hostsignals::disarm();
+        throw ProcessExit{code};
+    }
     std::fflush(nullptr);
     _exit(code);
 }

@@ -100,6 +100,10 @@ class Machine {
     // terminal is given back, instead of landing in the middle of the screen.
     void stderrLine(std::string_view text);
 
+    // The terminating signal the run is ending on in order (its lines hung up, the program on its
+    // way out through its own shutdown), or 0.
+    int endingSignal() const { return endingSignal_; }
+
     // How deep in hardware interrupt handlers the machine is (0: door code).
     int interruptDepth() const { return interruptDepth_; }
     // Tells machines apart: no two machines of a process share a number (tests build many, and a
@@ -114,6 +118,8 @@ class Machine {
   private:
     void deliverInterrupts();
     void takeUpSignals();
+    // Drops the carrier of every line a program has open; false when none is.
+    bool hangUpLines();
     // The check proper; the bus counted the access already.
     void accessCheck();
     static void checkThunk(void* self) { static_cast<Machine*>(self)->accessCheck(); }
@@ -134,6 +140,7 @@ class Machine {
     bool exitHooksRan_ = false;
     bool polling_ = false;
     int interruptDepth_ = 0;
+    int endingSignal_ = 0;
     uint64_t serialNumber_;
     int checkInterval_ = 1;  // accesses between looks at the clock and the lines
     int64_t lastPollMs_ = -1;

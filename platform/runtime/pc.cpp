@@ -101,6 +101,10 @@ bool comLineHandedOver(int comNumber) {
     return pc::comLineHandedOver(machine(), comNumber);
 }
 
+bool endRequested() {
+    return machine().endingSignal() != 0;
+}
+
 void exitProcess(int code) {
     Regs r;
     r.ax = uint16_t(0x4C00 | (code & 0xFF));

@@ -66,6 +66,10 @@ class SignalsHeld {
     SignalsHeld& operator=(const SignalsHeld&) = delete;
 };
 
+// The host has asked the program to end (a BBS closing the node): its lines are hung up and the
+// program is on its way out through its own shutdown, with nobody to wait for.
+bool endRequested();
+
 // The process. exitProcess goes through int 21h 4Ch, so hooks on 21h see it.
 [[noreturn]] void exitProcess(int code);
 void atExit(std::function<void()> hook);

@@ -3,8 +3,10 @@
 // BBS's file is gone.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 
+#include "comm/input.h"
 #include "comm/serial.h"
 #include "door/shutdown.h"
 #include "platform/dos/Dos.h"
@@ -114,6 +116,76 @@ TEST_F(Shutdown, CarrierDropDuringThePausesEndsThroughTheSecondRun) {
     EXPECT_EQ(lines[0], "COM2:");
     EXPECT_EQ(lines[1], " 9600 ");
     EXPECT_FALSE(std::filesystem::exists(file("DOOR.SY$")));
+}
+
+// After a hang-up the dots are for a sysop watching at a console of his own; with nobody
+// watching the pauses would only keep the node from the next caller.
+TEST_F(Shutdown, AfterAHangUpThePausesRunOnlyForASysopWatching) {
+    for (const bool watching : {true, false}) {
+        SCOPED_TRACE(watching ? "a sysop at the console" : "nobody watching");
+        startRemote();
+        d().sysopAtConsole = watching;
+        line(2).setDcd(false);
+        const int64_t before = clock().nowMs();
+        EXPECT_EQ(closeDoor(), 0);
+        const int64_t took = clock().nowMs() - before;
+        if (watching) {
+            EXPECT_GE(took, 2000);
+        } else {
+            EXPECT_LT(took, 1000);
+        }
+        EXPECT_NE(screenText().find("Closing Door . . . Click!"), std::string::npos);
+        EXPECT_EQ(fileLines("DOOR.SYS").size(), 31u);
+    }
+}
+
+// A BBS closing the node sends SIGTERM (a person at its console SIGINT or SIGQUIT): the door at a
+// prompt ends as after a hang-up, the drop file written back at once, and exits with the signal's
+// status.
+TEST_F(Shutdown, ATerminatingSignalAtAPromptEndsThroughTheShutdown) {
+    for (const int sig : {SIGTERM, SIGINT, SIGQUIT}) {
+        SCOPED_TRACE(sig);
+        struct sigaction was {};
+        sigaction(sig, nullptr, &was);
+        if (was.sa_handler == SIG_IGN) continue;  // ignored by whoever started the tests
+        startRemote();
+        d().sysopAtConsole = true;  // the end the host asks for waits for nobody
+        const std::string bbs = get("DOOR.SYS");
+        driveClock(1);
+        const int64_t before = clock().nowMs();
+        raise(sig);
+        float noLimit = 0;
+        EXPECT_EQ(exitCodeOf([&] { lk::readInput("Your move: ", 0, noLimit, 14); }), 128 + sig);
+        EXPECT_LT(clock().nowMs() - before, 1000);
+        const auto lines = fileLines("DOOR.SYS");
+        ASSERT_EQ(lines.size(), 31u);
+        EXPECT_NE(get("DOOR.SYS"), bbs);
+        EXPECT_EQ(lines[18], " 60 ");
+        EXPECT_FALSE(std::filesystem::exists(file("DOOR.SY$")));
+        EXPECT_NE(screenText().find("Carrier Dropped..."), std::string::npos);
+    }
+}
+
+TEST_F(Shutdown, ASecondSignalEndsTheDoorAtOnce) {
+    startRemote();
+    const std::string bbs = get("DOOR.SYS");
+    raise(SIGTERM);
+    pcm().poll();
+    EXPECT_TRUE(pc::endRequested());
+    raise(SIGTERM);
+    EXPECT_EQ(exitCodeOf([this] { pcm().poll(); }), 128 + SIGTERM);
+    EXPECT_EQ(get("DOOR.SYS"), bbs);
+}
+
+// With no caller on a line (the nightly run, a local call) there is no shutdown to take: the
+// signal ends the run at once, as the nightly run's files expect.
+TEST_F(Shutdown, ATerminatingSignalWithNoCallerEndsAtOnce) {
+    start("DOOR.SYS", dropsamples::doorSys({{1, "COM0:"}}));
+    const std::string bbs = get("DOOR.SYS");
+    raise(SIGTERM);
+    EXPECT_EQ(exitCodeOf([this] { pcm().poll(); }), 128 + SIGTERM);
+    EXPECT_EQ(get("DOOR.SYS"), bbs);
+    EXPECT_EQ(screenText().find("Closing Door"), std::string::npos);
 }
 
 TEST_F(Shutdown, VanishedDropFileStillEndsTheDoor) {
