@@ -213,7 +213,8 @@ void addComLineOption(Machine& machine, int comNumber, const std::string& option
 // COM n's configured line (standard input/output, descriptors or a device) reaches the same host
 // device as descriptor fd. False for a port with no configured host line.
 bool comLineSharesDevice(Machine& machine, int comNumber, int fd);
-// COM n's configured line is a caller the host handed over (ConfiguredLine::carriesHandedOverCaller).
+// COM n's configured line is a caller the host handed over
+// (ConfiguredLine::carriesHandedOverCaller).
 bool comLineHandedOver(Machine& machine, int comNumber);
 
 }  // namespace pc
