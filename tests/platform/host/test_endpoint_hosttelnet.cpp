@@ -49,20 +49,20 @@ class HostTelnet : public testworld::TestWorld {
         TestWorld::TearDown();
     }
     std::shared_ptr<pc::LineEndpoint> line(const std::string& text) {
-        const auto spec = pc::parseLineSpec(text);
-        EXPECT_TRUE(spec) << text;
-        return spec ? pc::makeEndpoint(pcm(), *spec) : nullptr;
+        const auto setting = pc::parseLineSpec(text);
+        EXPECT_TRUE(setting) << text;
+        return setting ? pc::makeEndpoint(pcm(), *setting) : nullptr;
     }
     int sv_[2] = {-1, -1};
     int pipe_[2] = {-1, -1};
 };
 
 TEST_F(HostTelnet, TheLineSpecKeepsWhatTheHostSpeaks) {
-    const auto spec = pc::parseLineSpec("fd:5,negotiated,utf8");
-    ASSERT_TRUE(spec);
-    EXPECT_TRUE(spec->negotiated);
-    EXPECT_FALSE(spec->telnet);
-    EXPECT_EQ(pc::formatLineSpec(*spec), "fd:5,negotiated,utf8");
+    const auto setting = pc::parseLineSpec("fd:5,negotiated,utf8");
+    ASSERT_TRUE(setting);
+    EXPECT_TRUE(setting->negotiated);
+    EXPECT_FALSE(setting->telnet);
+    EXPECT_EQ(pc::formatLineSpec(*setting), "fd:5,negotiated,utf8");
 }
 
 TEST_F(HostTelnet, OnlyASocketHandedOverSpeaksTheHostsTelnet) {
