@@ -69,14 +69,15 @@ class HostileNight : public ::testing::Test {
             GTEST_SKIP() << "the board was made before midnight";
     }
 
-    // The system calls by which the run changes the disk (writes, renames, removals, cuts), as
-    // a filter that stops the run at each of them for its tracer and lets every other call be.
+    // The system calls by which the run changes the disk (writes, renames, removals, cuts and
+    // growths), as a filter that stops the run at each of them for its tracer and lets every
+    // other call be.
     static std::vector<sock_filter> changesToTheDisk() {
         const uint32_t calls[] = {
-            SYS_write,    SYS_pwrite64,  SYS_writev,   SYS_ftruncate,
-            SYS_renameat, SYS_renameat2, SYS_unlinkat,
+            SYS_write,     SYS_pwrite64, SYS_writev,    SYS_ftruncate,
+            SYS_fallocate, SYS_renameat, SYS_renameat2, SYS_unlinkat,
 #ifdef SYS_rename
-            SYS_rename,   SYS_unlink,
+            SYS_rename,    SYS_unlink,
 #endif
         };
         const auto n = uint8_t(std::size(calls));
