@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "comm/serial_tables.h"
-#include "platform/pc/UartRegisters.h"
 #include "platform/runtime/pc.h"
 
 namespace lk {

@@ -2,7 +2,6 @@
 // the interrupt controller's mask bits, and the exit clean-up that puts back the UARTs, the mask
 // and every vector the driver took over.
 #include "comm/serial_tables.h"
-#include "platform/pc/UartRegisters.h"
 #include "platform/runtime/pc.h"
 
 namespace lk::serial {

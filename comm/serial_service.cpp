@@ -2,7 +2,6 @@
 // bytes out while THR takes them at each turn of its loop, the transmit kick, and the timer-tick
 // handler that kicks stalled or forgotten ports.
 #include "comm/serial_tables.h"
-#include "platform/pc/UartRegisters.h"
 #include "platform/runtime/pc.h"
 
 namespace lk::serial {

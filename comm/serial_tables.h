@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "comm/serial.h"
-#include "platform/pc/Cpu.h"
+#include "platform/runtime/pc.h"
 
 namespace lk::serial {
 

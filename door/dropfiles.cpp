@@ -8,9 +8,8 @@
 #include "door/hostmessages.h"
 #include "door/startup.h"
 #include "output/localwindow.h"
-#include "platform/host/LineEndpoint.h"
-#include "platform/pc/Machine.h"
 #include "platform/runtime/BasicFile.h"
+#include "platform/runtime/CallerLine.h"
 #include "platform/runtime/FileError.h"
 #include "platform/runtime/pc.h"
 
@@ -92,7 +91,7 @@ void readDropFile(const std::string& irqOption, const std::string& addrOption,
     if (portIsCom0) tellSysop("the drop file names no port (COM0:): serving the call locally");
     if (d.portSpeed != 1) {
         if (d.utf8Caller) {
-            pc::addComLineOption(pc::machine(), static_cast<int>(std::lround(d.commPort)), "utf8");
+            pc::askComLineOption(static_cast<int>(std::lround(d.commPort)), "utf8");
         }
         openCommPort(irqOption, addrOption);
         noteCallersPortOpen();

@@ -7,8 +7,6 @@
 #include "door/doorstate.h"
 #include "door/startup.h"
 #include "output/localwindow.h"
-#include "platform/host/Console.h"
-#include "platform/pc/Machine.h"
 #include "platform/runtime/pc.h"
 
 namespace lk {
@@ -37,11 +35,10 @@ uint16_t takeKey() {
 // so a question left unanswered for the keyboard time-out ends the start instead of waiting on,
 // and at once when standard input has ended (a scheduled LOCAL run with no answers).
 void checkUnanswered(double askedAt) {
-    const pc::Console& console = pc::machine().console();
-    if (!console.headless()) return;
+    if (!pc::consoleHeadless()) return;
     double now = std::floor(pc::timer());
     if (now < askedAt) now += 86400;
-    if (now - askedAt < door().keyboardTimeout && !console.keysEnded()) return;
+    if (now - askedAt < door().keyboardTimeout && !pc::consoleKeysEnded()) return;
     SetLocalColor(12, 0);
     LocalWrite("", 1);
     LocalWrite(kNoAnswer, 1);

@@ -11,9 +11,6 @@
 #include "door/hostmessages.h"
 #include "door/locallogon.h"
 #include "output/localwindow.h"
-#include "platform/pc/Clock.h"
-#include "platform/pc/Machine.h"
-#include "platform/pc/Memory.h"
 #include "platform/runtime/BasicFile.h"
 #include "platform/runtime/DosApi.h"
 #include "platform/runtime/FileError.h"
@@ -309,7 +306,7 @@ void readDayAndMinute(int32_t& day, int32_t& minute) {
         pc::dos::DateTime after = pc::dos::now();
         if (before.day != after.day || before.month != after.month || before.year != after.year)
             continue;
-        day = static_cast<int32_t>(pc::daysFromCivil({after.year, after.month, after.day}));
+        day = static_cast<int32_t>(pc::daysSince1970(after.year, after.month, after.day));
         minute = static_cast<int32_t>(std::floor(seconds / 60.0));
         return;
     }

@@ -12,7 +12,6 @@
 #include "output/ansiinterpreter.h"
 #include "output/videobios.h"
 #include "output/windowcore.h"
-#include "platform/pc/Memory.h"
 #include "platform/runtime/pc.h"
 
 namespace lk {

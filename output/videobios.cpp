@@ -1,7 +1,6 @@
 // BIOS video calls, the CGA retrace wait and the speaker, for the local windows.
 #include "output/videobios.h"
 
-#include "platform/pc/Memory.h"
 #include "platform/runtime/pc.h"
 
 namespace lk::video {

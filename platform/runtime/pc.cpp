@@ -105,6 +105,18 @@ bool endRequested() {
     return machine().endingSignal() != 0;
 }
 
+bool consoleHeadless() {
+    return machine().console().headless();
+}
+
+bool consoleKeysEnded() {
+    return machine().console().keysEnded();
+}
+
+int64_t daysSince1970(int year, int month, int day) {
+    return daysFromCivil({year, month, day});
+}
+
 void exitProcess(int code) {
     Regs r;
     r.ax = uint16_t(0x4C00 | (code & 0xFF));

@@ -5,8 +5,10 @@
 #include <functional>
 #include <string>
 
+#include "platform/pc/BiosDataArea.h"
 #include "platform/pc/Cpu.h"
 #include "platform/pc/IoBus.h"
+#include "platform/pc/UartRegisters.h"
 
 namespace pc {
 
@@ -48,6 +50,13 @@ void idle();
 // The local console is a terminal of its own that no COM port's line has taken, with no keys
 // read from standard input: whoever types at it is not on a line.
 bool consoleStandsApart();
+// No terminal shows the local screen (a run from cron, or a host's daemon).
+bool consoleHeadless();
+// Headless, and standard input's keys are all taken and it has ended: no local key can come.
+bool consoleKeysEnded();
+
+// Days since 1970-01-01 of a date of the Gregorian calendar (what int 21h 2Ah gives).
+int64_t daysSince1970(int year, int month, int day);
 // COM n's line, as this run configures it, reaches the host device behind descriptor fd: a host
 // that puts its caller on descriptors 0, 1 and 2 (a pty, an inetd socket) has the caller read
 // whatever the program writes on its standard error.
