@@ -3,6 +3,11 @@
 // files in the working directory; names resolve case-insensitively; sharing modes are kept by
 // host locks so that two processes behave as two DOS nodes under SHARE.
 //
+// Dos is the dispatcher over its parts: the name resolver and its directory indexes
+// (NameResolver.h), the handles (HandleTable.h), the sharing locks (Sharing.h) and what the call
+// just before learnt (JustNow.h). The handle services are in DosFiles.cpp, searches in
+// DosFind.cpp, 4B00h in DosExec.cpp.
+//
 // int 21h functions served: 00h, 19h, 1Ah, 25h, 2Ah, 2Ch, 2Fh, 30h, 35h, 3Ch-42h, 43h, 44h (00h,
 // 0Bh), 4B00h, 4Ch, 4Dh, 4Eh, 4Fh, 56h, 57h, 59h, 5Bh, 60h, 68h, 6Ch. Anything else: carry, AX = 1.
 //
@@ -61,7 +66,6 @@ struct stat;
 namespace pc {
 
 class Machine;
-struct AtPath;
 struct FoundEntry;
 
 class Dos {

@@ -29,8 +29,8 @@ struct FoundEntry {
 struct Dos::Search {
     std::string dir;                 // host directory searched
     std::vector<std::string> names;  // matching names, in order
-    // An entry is stat'ed as Dos::at() gives its host path: `prefix` and its name relative to
-    // `dirFd` (nothing relative to the working directory's descriptor when it lies there).
+    // An entry is stat'ed as NameResolver::at() gives its host path: `prefix` and its name relative
+    // to `dirFd` (nothing relative to the working directory's descriptor when it lies there).
     int dirFd = -1;
     std::string prefix, path;  // path: the latest entry's, when there is a prefix
     uint8_t attributes = 0;
