@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "door/doorstate.h"
+#include "door/libraryreset.h"
 #include "door/startup.h"
 #include "output/localwindow.h"
 #include "platform/pc/Machine.h"
@@ -23,7 +24,7 @@ inline pc::Machine& installHeadless(const std::filesystem::path& dir) {
 // of, two hours left, the door window on rows 1 to 23 and the status line below it, both taking
 // ANSI. The caller's line and terminal are the benchmark's to set.
 inline lk::DoorState& startBenchCaller() {
-    lk::resetDoorState();
+    lk::resetLibrary();
     lk::DoorState& d = lk::door();
     d.userName = "BENCH CALLER";
     d.defaultForeground = 11;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "door/libraryreset.h"
 #include "platform/pc/Machine.h"
 #include "platform/runtime/BasicFile.h"
 #include "platform/runtime/DosApi.h"
@@ -39,6 +40,7 @@ class BigDirectory {
         options.throwOnExit = true;
         options.workingDirectory = dir_.string();
         pc::installMachine(options);
+        lk::resetLibrary();
     }
     ~BigDirectory() {
         pc::uninstallMachine();

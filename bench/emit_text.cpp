@@ -7,6 +7,7 @@
 #include <string>
 
 #include "door/doorstate.h"
+#include "door/libraryreset.h"
 #include "output/lineoutput.h"
 #include "output/localwindow.h"
 #include "platform/pc/Clock.h"
@@ -20,7 +21,7 @@ void setUpDoor() {
     options.useTerminal = false;
     options.throwOnExit = true;
     pc::installMachine(options);
-    lk::resetDoorState();
+    lk::resetLibrary();
     lk::WinDefine(1, 0, 1, 1, 23, 80);
     lk::WinAnsiOn(1);
     lk::WinDefine(2, 0, 24, 1, 25, 80);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "door/libraryreset.h"
 #include "platform/pc/Machine.h"
 #include "platform/runtime/pc.h"
 
@@ -44,6 +45,7 @@ void run(benchmark::State& state, bool useIdle) {
     pc::MachineOptions o;
     o.throwOnExit = true;
     pc::installMachine(o);
+    lk::resetLibrary();
     for (auto _ : state) {
         uint64_t turns = 0;
         const double cpu0 = cpuSeconds();

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "door/libraryreset.h"
 #include "platform/pc/Machine.h"
 #include "platform/runtime/pc.h"
 
@@ -14,6 +15,7 @@ void withMachine(bool manualClock) {
     if (manualClock) o.clock = std::make_shared<pc::ManualClock>();
     o.throwOnExit = true;
     pc::installMachine(o);
+    lk::resetLibrary();
 }
 
 void BM_InbOutbHostClock(benchmark::State& state) {

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "comm/serial.h"
+#include "door/libraryreset.h"
 #include "platform/host/HostEndpoint.h"
 #include "platform/pc/Machine.h"
 #include "platform/runtime/pc.h"
@@ -58,6 +59,7 @@ struct Line {
         socketpair(AF_UNIX, SOCK_STREAM, 0, sv);
         pc::MachineOptions options;  // the host clock, as the door runs
         pc::installMachine(options);
+        lk::resetLibrary();
         pc::machine().fitUart(0x3F8, 4, pc::HostEndpoint::descriptors(sv[0], sv[0]));
         lk::comOpen(1, -1152, 0, 1, 8);
         lk::comSetCtsFlow(1, 1);

@@ -41,6 +41,7 @@
 #include "app/layoutfile.h"
 #include "app/userrecord.h"
 #include "door/doorstate.h"
+#include "door/libraryreset.h"
 #include "platform/pc/Clock.h"
 #include "platform/pc/Machine.h"
 
@@ -191,7 +192,7 @@ void UpgradeRun(benchmark::State& state) {
         options.workingDirectory = dir.string();
         options.commandTail = "GAME.CFG LOCAL2";
         pc::installMachine(options);
-        lk::resetDoorState();
+        lk::resetLibrary();
         try {
             gh::RunUpgrade();
         } catch (const pc::ProcessExit& e) {

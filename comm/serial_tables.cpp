@@ -4,9 +4,6 @@
 
 #include <cstring>
 
-#include "platform/pc/Machine.h"
-#include "platform/pc/Memory.h"
-#include "platform/pc/UartRegisters.h"
 #include "platform/runtime/pc.h"
 
 namespace lk::serial {
@@ -93,15 +90,14 @@ Driver& driver() {
     return theDriver;
 }
 
-bool belongsToThisMachine() {
-    return theDriver.initialised && theDriver.machine == pc::machine().serialNumber();
+void resetSerialDriver() {
+    theDriver.initialised = false;
 }
 
-void initialiseForThisMachine() {
+void initialiseDriver() {
     resetTables();
     registerEntries();
     theDriver.initialised = true;
-    theDriver.machine = pc::machine().serialNumber();
     pc::atExit(&exitCleanUp);
     if (biosSaysPs2()) comUsePs2Ports();
     for (int i = 0; i < 4; ++i) {

@@ -83,7 +83,6 @@ struct PortSlot {
 
 struct Driver {
     bool initialised;
-    uint64_t machine;  // the serial number of the machine the tables belong to
     PortTableEntry portTable[kPortCount + 1];  // 1..16
     int8_t portMap[kPortCount + 1];            // slot per port, -1 none
     PortSlot slots[kSlotCount];
@@ -106,13 +105,12 @@ struct Driver {
 };
 
 Driver& driver();
-// The tables belong to one machine; a test that builds a new one starts the driver afresh.
-bool belongsToThisMachine();
-void initialiseForThisMachine();
-// First-use initialisation (also notices a fresh machine, as tests build one each). Inline: every
-// operation starts here.
+void initialiseDriver();
+// The driver as a new program finds it: the tables are set up again at the next operation.
+void resetSerialDriver();
+// First-use initialisation. Inline: every operation starts here.
 inline void ensureInitialised() {
-    if (!belongsToThisMachine()) initialiseForThisMachine();
+    if (!driver().initialised) initialiseDriver();
 }
 // The port lookup: -1, -26, -9 or -7 (when open is required), else 0 and the slot.
 StatusCode lookUp(int16_t port, bool openRequired, int& slot);

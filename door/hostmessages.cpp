@@ -6,9 +6,8 @@
 #include "door/doorstate.h"
 #include "door/startup.h"
 #include "output/localwindow.h"
-#include "platform/host/LineEndpoint.h"
-#include "platform/pc/Machine.h"
 #include "platform/runtime/BasicFile.h"
+#include "platform/runtime/CallerLine.h"
 #include "platform/runtime/DosApi.h"
 #include "platform/runtime/ShownText.h"
 #include "platform/runtime/SysopLog.h"
@@ -55,8 +54,7 @@ double secondsSince(double start) {
 }
 
 // The port the reader opened for the call (0 while none is), on the machine it was opened on.
-int openPort = 0;
-uint64_t openPortMachine = 0;
+int openPort = 0;  // the caller's port the door has open, 0 when none
 
 bool utf8Caller() {
     return door().utf8Caller || parseCommandTail(pc::commandTail()).utf8;
@@ -107,12 +105,12 @@ void showToCaller(std::string_view text) {
     if (!doorRun()) return;
     const int16_t port = static_cast<int16_t>(callerPort());
     int16_t waiting = 0;
-    const bool wasOpen = openPort == port && openPortMachine == pc::machine().serialNumber();
+    const bool wasOpen = openPort != 0 && openPort == port;
     if (!wasOpen) {
         // A port the door has not opened is opened only where the host handed the caller over:
         // a serial device may have a modem waiting for another node's call.
         if (!pc::comLineHandedOver(port)) return;
-        if (utf8Caller()) pc::addComLineOption(pc::machine(), port, "utf8");
+        if (utf8Caller()) pc::askComLineOption(port, "utf8");
         // No UART there, or a line that cannot be opened: no caller to tell.
         if (comOpen(port, rateCodeFor(speedForRefusal()), 0, 1, 8) != 0) return;
     }
@@ -138,9 +136,12 @@ void showToCaller(std::string_view text) {
     if (!wasOpen) comClose(port);
 }
 
+void resetHostMessages() {
+    openPort = 0;
+}
+
 void noteCallersPortOpen() {
     openPort = callerPort();
-    openPortMachine = pc::machine().serialNumber();
 }
 
 void logRunStart() {

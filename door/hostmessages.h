@@ -40,6 +40,8 @@ void showToCaller(std::string_view text);
 
 // The reader has opened the caller's port (callerPort()): a refusal from now on goes there.
 void noteCallersPortOpen();
+// As a new program starts: no caller's port open.
+void resetHostMessages();
 
 // The log's line for the run's start: the mode, the drop file, the node and the line.
 void logRunStart();

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "door/doorstate.h"
+#include "door/libraryreset.h"
 #include "output/localwindow.h"
 #include "platform/pc/Clock.h"
 #include "platform/pc/Machine.h"
@@ -20,6 +21,7 @@ bool setUp() {
     options.useTerminal = false;
     options.throwOnExit = true;
     pc::installMachine(options);
+    lk::resetLibrary();
     lk::WinDefine(1, 0, 1, 1, 23, 80);
     lk::WinAnsiOn(1);
     lk::WinDefine(2, 0, 24, 1, 25, 80);

@@ -13,6 +13,7 @@
 
 #include "app/gameconfig.h"
 #include "door/doorstate.h"
+#include "door/libraryreset.h"
 #include "door/startup.h"
 #include "platform/pc/Clock.h"
 #include "platform/pc/Machine.h"
@@ -42,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     options.workingDirectory = dir.string();
     options.commandTail = "GAME.CFG LOCAL2";
     pc::installMachine(options);
-    lk::resetDoorState();
+    lk::resetLibrary();
     try {
         lk::startDoor();
         int f = lk::configFileNumber();

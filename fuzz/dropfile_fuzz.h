@@ -25,6 +25,7 @@
 #include "door/doorstate.h"
 #include "door/dropfile_io.h"
 #include "door/dropfiles.h"
+#include "door/libraryreset.h"
 #include "output/localwindow.h"
 #include "platform/host/LineEndpoint.h"
 #include "platform/pc/Clock.h"
@@ -283,7 +284,7 @@ class Harness {
     // A fresh door state with the configuration's names, then the reader. False when the
     // process ended (exit code 0 or 1 only).
     bool read(const Format& format) {
-        lk::resetDoorState();
+        lk::resetLibrary();
         lk::DoorState& d = lk::door();
         d.dropFilePath = format.fileName;
         d.bbsType = format.bbsType;

@@ -14,6 +14,7 @@
 #include "app/casegenerator.h"
 #include "app/layoutfile.h"
 #include "app/nametables.h"
+#include "door/libraryreset.h"
 #include "platform/pc/Clock.h"
 #include "platform/pc/Machine.h"
 #include "platform/runtime/BasicFile.h"
@@ -30,6 +31,7 @@ std::filesystem::path setUp() {
     options.throwOnExit = true;
     options.workingDirectory = dir.string();
     pc::installMachine(options);
+    lk::resetLibrary();
     return dir;
 }
 

@@ -4,32 +4,21 @@
 #include <cstdint>
 
 #include "output/videobios.h"
-#include "platform/pc/Machine.h"
 #include "platform/runtime/pc.h"
 
 namespace lk::win {
 namespace {
 
-struct Owned {
-    WindowTable table;
-    uint64_t machine = 0;  // the serial number of the machine the table belongs to
-};
-
-Owned& owned() {
-    static Owned o;  // the window module's own table, as the serial driver keeps its own
-    return o;
-}
+WindowTable theTable;  // the window module's own table, as the serial driver keeps its own
 
 }  // namespace
 
 WindowTable& table() {
-    Owned& o = owned();
-    const uint64_t now = pc::machine().serialNumber();
-    if (o.machine != now) {
-        o.table = WindowTable{};
-        o.machine = now;
-    }
-    return o.table;
+    return theTable;
+}
+
+void resetWindows() {
+    theTable = WindowTable{};
 }
 
 LocalWindow* window(int handle) {

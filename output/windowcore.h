@@ -57,6 +57,8 @@ struct WindowTable {
 // The windows of the machine now installed. A freshly installed machine (a new test, say) starts
 // from the defaults, as the program would at its start.
 WindowTable& table();
+// The two windows as a new program finds them.
+void resetWindows();
 // Handle 1 or 2, else null.
 LocalWindow* window(int handle);
 

@@ -11,6 +11,7 @@
 #include "app/casegenerator.h"
 #include "app/layoutfile.h"
 #include "app/nametables.h"
+#include "door/libraryreset.h"
 #include "platform/pc/Machine.h"
 #include "platform/runtime/FileError.h"
 
@@ -79,6 +80,7 @@ int main(int argc, char** argv) {
     }
     pc::MachineOptions options;  // headless: the files only
     pc::installMachine(options);
+    lk::resetLibrary();
     try {
         tell(n);
     } catch (const std::exception& e) {

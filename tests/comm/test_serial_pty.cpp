@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "comm/serial.h"
+#include "door/libraryreset.h"
 #include "platform/host/HostEndpoint.h"
 #include "platform/pc/Machine.h"
 #include "platform/pc/Uart8250.h"
@@ -38,6 +39,7 @@ class SerialOverPty : public ::testing::Test {
         pc::MachineOptions options;
         options.throwOnExit = true;
         pc::installMachine(options);
+        lk::resetLibrary();
         char name[256] = {};
         ASSERT_EQ(openpty(&master_, &slave_, name, nullptr, nullptr), 0);
         pc::machine().fitUart(0x3F8, 4, pc::HostEndpoint::device(name, {}));

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "door/doorstate.h"
+#include "door/libraryreset.h"
 #include "platform/pc/Clock.h"
 #include "platform/pc/Machine.h"
 
@@ -56,7 +57,7 @@ class TestWorld : public ::testing::Test {
         options.throwOnExit = true;
         options.workingDirectory = dir_.string();
         pc::installMachine(options);
-        lk::resetDoorState();
+        lk::resetLibrary();
     }
 
     std::filesystem::path file(const std::string& name) const { return dir_ / name; }
