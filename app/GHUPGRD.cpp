@@ -15,8 +15,8 @@
 #include "platform/runtime/NumberText.h"
 #include "platform/runtime/SysopLog.h"
 #include "platform/runtime/pc.h"
+#include "util/copyfile.h"
 #include "util/fileguard.h"
-#include "util/miscutil.h"
 #include "util/timerandom.h"
 
 namespace gh {

@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "app/nametables.h"
-#include "door/startup.h"
 #include "output/lineoutput.h"
 #include "output/screen.h"
 #include "platform/runtime/BasicFile.h"
 #include "platform/runtime/DosApi.h"
 #include "platform/runtime/NumberText.h"
-#include "util/miscutil.h"
+#include "util/copyfile.h"
+#include "util/fileexists.h"
 
 namespace gh {
 

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "comm/timelimits.h"
 #include "door/doorstate.h"
 #include "door/libraryreset.h"
-#include "door/startup.h"
 #include "output/localwindow.h"
 #include "platform/pc/Machine.h"
 

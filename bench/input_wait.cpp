@@ -9,8 +9,8 @@
 
 #include "bench/bench_support.h"
 #include "comm/input.h"
+#include "comm/timelimits.h"
 #include "door/doorstate.h"
-#include "door/startup.h"
 #include "output/lineoutput.h"
 #include "output/localwindow.h"
 #include "platform/pc/Machine.h"

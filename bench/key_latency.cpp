@@ -17,7 +17,6 @@
 #include "comm/commport.h"
 #include "comm/input.h"
 #include "door/doorstate.h"
-#include "door/startup.h"
 #include "output/localwindow.h"
 #include "platform/host/LineEndpoint.h"
 #include "platform/pc/Machine.h"

@@ -5,6 +5,7 @@
 
 #include "comm/serial.h"
 #include "door/doorstate.h"
+#include "door/hostmessages.h"
 #include "door/shutdown.h"
 #include "door/startup.h"
 #include "output/localwindow.h"

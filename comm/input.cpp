@@ -10,7 +10,6 @@
 #include "comm/timelimits.h"
 #include "door/doorstate.h"
 #include "door/shutdown.h"
-#include "door/startup.h"
 #include "output/lineoutput.h"
 #include "output/localwindow.h"
 #include "output/statusline.h"

@@ -11,13 +11,13 @@
 #include "comm/serial.h"
 #include "door/doorstate.h"
 #include "door/shutdown.h"
-#include "door/startup.h"
 #include "output/lineoutput.h"
 #include "platform/runtime/BasicFile.h"
 #include "platform/runtime/DosApi.h"
 #include "platform/runtime/FileError.h"
 #include "platform/runtime/pc.h"
 #include "util/doserror.h"
+#include "util/fileexists.h"
 
 namespace lk {
 
@@ -135,6 +135,37 @@ void restoreScreen() {
         }
     }
     pc::dos::remove(kScreenFile);
+}
+
+void readDayAndMinute(int32_t& day, int32_t& minute) {
+    // Read the date on both sides of the time, so the pair never straddles midnight.
+    for (;;) {
+        pc::dos::DateTime before = pc::dos::now();
+        double seconds = pc::timer();
+        pc::dos::DateTime after = pc::dos::now();
+        if (before.day != after.day || before.month != after.month || before.year != after.year)
+            continue;
+        day = static_cast<int32_t>(pc::daysSince1970(after.year, after.month, after.day));
+        minute = static_cast<int32_t>(std::floor(seconds / 60.0));
+        return;
+    }
+}
+
+float minutesLeftNow() {
+    DoorState& d = door();
+    int32_t today = 0, minute = 0;
+    readDayAndMinute(today, minute);
+    if (d.callDay == 0) {
+        // The caller's clock has just been started from the current minute. When that reading
+        // was the day's last minute and this one is already the next day's first, the call
+        // belongs to the day before.
+        float entryMinute = d.logoffMinute - d.minutesAtEntry - d.timeAdjustment;
+        d.callDay = (entryMinute == 1439 && minute == 0) ? today - 1 : today;
+    }
+    int32_t days = today > d.callDay ? today - d.callDay : 0;
+    double elapsed = minute + 1440.0 * days;
+    double left = std::floor(d.logoffMinute) - elapsed;
+    return left > 0 ? static_cast<float>(left) : 0.0f;
 }
 
 }  // namespace lk

@@ -1,10 +1,10 @@
 // CALLINFO.BBS: the caller in text lines, the door reading the first 29; the write-back carries
 // the lines the door does not use (11, and 29 onwards) as the BBS wrote them, and every text
 // field the door did not change that its field could not hold whole.
+#include "comm/timelimits.h"
 #include "door/dropfile_frame.h"
 #include "door/dropfile_io.h"
 #include "door/dropfiles.h"
-#include "door/startup.h"
 #include "platform/runtime/NumberText.h"
 
 namespace lk {

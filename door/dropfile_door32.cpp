@@ -11,7 +11,6 @@
 #include "door/dropfile_frame.h"
 #include "door/dropfile_io.h"
 #include "door/dropfiles.h"
-#include "door/startup.h"
 #include "platform/runtime/CallerLine.h"
 
 namespace lk {

@@ -1,9 +1,9 @@
 // DOOR.SYS: the caller in 31 text lines (many BBSes write 52; the door reads the first 31 and the
 // write-back keeps the rest as the BBS wrote them).
+#include "comm/timelimits.h"
 #include "door/dropfile_frame.h"
 #include "door/dropfile_io.h"
 #include "door/dropfiles.h"
-#include "door/startup.h"
 #include "platform/runtime/NumberText.h"
 
 namespace lk {

@@ -1,9 +1,9 @@
 // DORINFO (DORINFO1.DEF and its kin): the caller in 12 text lines, the port and its speed in
 // lines 4 and 5 ("COM1", "2400 BAUD,N,8,1", or the speed alone: "57600").
+#include "comm/timelimits.h"
 #include "door/dropfile_frame.h"
 #include "door/dropfile_io.h"
 #include "door/dropfiles.h"
-#include "door/startup.h"
 #include "platform/runtime/NumberText.h"
 
 namespace lk {

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "comm/timelimits.h"
 #include "door/dropfile_frame.h"
 #include "door/dropfile_io.h"
 #include "door/dropfiles.h"
-#include "door/startup.h"
 #include "platform/runtime/NumberText.h"
 
 namespace lk {

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "comm/commport.h"
+#include "comm/timelimits.h"
 #include "door/dropfile_frame.h"
 #include "door/dropfile_io.h"
 #include "door/hostmessages.h"
@@ -12,6 +13,7 @@
 #include "platform/runtime/CallerLine.h"
 #include "platform/runtime/FileError.h"
 #include "platform/runtime/pc.h"
+#include "util/fileexists.h"
 
 namespace lk {
 

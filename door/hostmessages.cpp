@@ -167,4 +167,8 @@ void logRunStart() {
     pc::sysopLog(pc::LogLevel::Info, pc::shownText(line));
 }
 
+void copyToHostLog(std::string_view line) {
+    noteForSysop(line);
+}
+
 }  // namespace lk

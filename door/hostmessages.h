@@ -46,4 +46,9 @@ void resetHostMessages();
 // The log's line for the run's start: the mode, the drop file, the node and the line.
 void logRunStart();
 
+// The door's messages that only the sysop sees (the port opening, a dropped carrier) also go to
+// the sysop's log, and to stderr unless stderr is the caller's line (door/hostmessages.h), so the
+// BBS's log or the scheduler's mail keeps them.
+void copyToHostLog(std::string_view line);
+
 }  // namespace lk

@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <string>
 
+#include "comm/timelimits.h"
 #include "door/doorstate.h"
+#include "door/hostmessages.h"
 #include "door/startup.h"
 #include "output/localwindow.h"
 #include "platform/runtime/pc.h"

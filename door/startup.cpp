@@ -18,6 +18,7 @@
 #include "platform/runtime/ShownText.h"
 #include "platform/runtime/SysopLog.h"
 #include "platform/runtime/pc.h"
+#include "util/fileexists.h"
 
 namespace lk {
 
@@ -283,54 +284,6 @@ void startDoor() {
 
 int configFileNumber() {
     return door().configFile;
-}
-
-float fileExists(const std::string& name) {
-    pc::dos::FindData found;
-    uint16_t error = pc::dos::findFirst(name, pc::dos::kAttrAll, found);
-    return (error == pc::dos::kFileNotFound || error == pc::dos::kNoMoreFiles) ? 0.0f : -1.0f;
-}
-
-std::string trimBlanks(std::string_view text) {
-    size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    size_t last = text.find_last_not_of(' ');
-    return std::string(text.substr(first, last - first + 1));
-}
-
-void readDayAndMinute(int32_t& day, int32_t& minute) {
-    // Read the date on both sides of the time, so the pair never straddles midnight.
-    for (;;) {
-        pc::dos::DateTime before = pc::dos::now();
-        double seconds = pc::timer();
-        pc::dos::DateTime after = pc::dos::now();
-        if (before.day != after.day || before.month != after.month || before.year != after.year)
-            continue;
-        day = static_cast<int32_t>(pc::daysSince1970(after.year, after.month, after.day));
-        minute = static_cast<int32_t>(std::floor(seconds / 60.0));
-        return;
-    }
-}
-
-float minutesLeftNow() {
-    DoorState& d = door();
-    int32_t today = 0, minute = 0;
-    readDayAndMinute(today, minute);
-    if (d.callDay == 0) {
-        // The caller's clock has just been started from the current minute. When that reading
-        // was the day's last minute and this one is already the next day's first, the call
-        // belongs to the day before.
-        float entryMinute = d.logoffMinute - d.minutesAtEntry - d.timeAdjustment;
-        d.callDay = (entryMinute == 1439 && minute == 0) ? today - 1 : today;
-    }
-    int32_t days = today > d.callDay ? today - d.callDay : 0;
-    double elapsed = minute + 1440.0 * days;
-    double left = std::floor(d.logoffMinute) - elapsed;
-    return left > 0 ? static_cast<float>(left) : 0.0f;
-}
-
-void copyToHostLog(std::string_view line) {
-    noteForSysop(line);
 }
 
 void abortStart() {

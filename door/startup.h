@@ -1,6 +1,6 @@
 #pragma once
 // Door start-up: command tail, configuration lines 1 to 4, BBS type, options, file sharing, and
-// the hand-over to the drop-file reader or local log-on. Also the small helpers every Part uses.
+// the hand-over to the drop-file reader or local log-on.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -36,21 +36,6 @@ std::vector<std::string> ignoredWords(std::string_view leftOver);
 // The BBS type that the drop file's name selects, in any case ("PCB14" when nothing matches).
 std::string bbsTypeForDropFile(std::string_view dropFilePath);
 
-// -1 when a directory search (every attribute) finds the name, else 0; only DOS errors 2 and 18
-// count as missing.
-float fileExists(const std::string& name);
-std::string trimBlanks(std::string_view text);
-// Minutes from now to logoffMinute, never below 0. logoffMinute counts from the midnight that
-// began the call's day (DoorState callDay), so a call that runs past midnight keeps counting down.
-float minutesLeftNow();
-// The caller's clock reading as the door uses it: today as days since 1970-01-01 and the minute
-// of the day, floor(seconds since midnight / 60), both from one side of midnight.
-void readDayAndMinute(int32_t& day, int32_t& minute);
-
-// The door's messages that only the sysop sees (the port opening, a dropped carrier) also go to
-// the sysop's log, and to stderr unless stderr is the caller's line (door/hostmessages.h), so the
-// BBS's log or the scheduler's mail keeps them.
-void copyToHostLog(std::string_view line);
 // A start that cannot go on: files closed, exit code 1 (no door shutdown, nothing written back).
 [[noreturn]] void abortStart();
 

@@ -8,7 +8,6 @@
 #include "comm/commport.h"
 #include "comm/timelimits.h"
 #include "door/doorstate.h"
-#include "door/startup.h"
 #include "output/localwindow.h"
 #include "output/macros.h"
 #include "output/statusline.h"

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <string>
 
+#include "comm/timelimits.h"
 #include "door/doorstate.h"
-#include "door/startup.h"
 #include "output/lineoutput.h"
 #include "output/prompts.h"
 #include "output/screen.h"

@@ -6,9 +6,9 @@
 #include "comm/commport.h"
 #include "comm/input.h"
 #include "door/doorstate.h"
-#include "door/startup.h"
 #include "output/lineoutput.h"
 #include "output/localwindow.h"
+#include "util/textutil.h"
 
 namespace lk {
 namespace {

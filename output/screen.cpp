@@ -7,7 +7,6 @@
 
 #include "comm/commport.h"
 #include "door/doorstate.h"
-#include "door/startup.h"
 #include "output/displayfile.h"
 #include "output/lineoutput.h"
 #include "output/localwindow.h"
@@ -15,6 +14,7 @@
 #include "output/statusline.h"
 #include "output/videobios.h"
 #include "platform/runtime/pc.h"
+#include "util/fileexists.h"
 
 namespace lk {
 namespace {

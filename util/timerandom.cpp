@@ -55,4 +55,12 @@ double TimeSeededRandom::uniform() {
     return static_cast<double>(z >> 11) * 0x1.0p-53;
 }
 
+float RandomBetween(float low, float high) {
+    // The program's one generator, as the runtime keeps it: a reseed inside the tick of the
+    // previous one goes on with its sequence, so calls in quick succession differ.
+    static TimeSeededRandom random;
+    random.reseed();
+    return static_cast<float>(std::floor(random.uniform() * (high - low)) + low);
+}
+
 }  // namespace lk

@@ -39,4 +39,7 @@ class TimeSeededRandom final : public RandomSource {
     uint64_t state_ = 0x9E3779B97F4A7C15ull;
 };
 
+// A whole number from low up to (not including) high, from the program's one generator.
+float RandomBetween(float low, float high);
+
 }  // namespace lk

@@ -17,8 +17,8 @@
 #include <string>
 
 #include "comm/commport.h"
+#include "comm/timelimits.h"
 #include "door/doorstate.h"
-#include "door/startup.h"
 #include "output/localwindow.h"
 #include "platform/host/LineEndpoint.h"
 #include "platform/pc/Machine.h"

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "comm/timelimits.h"
 #include "door/doorstate.h"
 #include "door/locallogon.h"
-#include "door/startup.h"
 #include "output/localwindow.h"
 #include "platform/runtime/pc.h"
 #include "tests/door/test_startup_world.h"

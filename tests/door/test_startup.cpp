@@ -12,6 +12,8 @@
 #include "platform/runtime/BasicFile.h"
 #include "platform/runtime/pc.h"
 #include "tests/door/test_startup_world.h"
+#include "util/fileexists.h"
+#include "util/textutil.h"
 
 namespace {
 

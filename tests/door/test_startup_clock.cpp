@@ -2,8 +2,8 @@
 // handing an expired call a new day.
 #include <gtest/gtest.h>
 
+#include "comm/timelimits.h"
 #include "door/doorstate.h"
-#include "door/startup.h"
 #include "tests/support/TestWorld.h"
 
 namespace {

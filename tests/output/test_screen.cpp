@@ -2,12 +2,12 @@
 #include <gtest/gtest.h>
 
 #include "door/doorstate.h"
-#include "door/startup.h"
 #include "output/lineoutput.h"
 #include "output/localwindow.h"
 #include "output/screen.h"
 #include "platform/runtime/DosApi.h"
 #include "tests/output/OutputWorld.h"
+#include "util/fileexists.h"
 
 namespace {
 

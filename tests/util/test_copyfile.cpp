@@ -9,7 +9,7 @@
 #include "platform/runtime/DosApi.h"
 #include "platform/runtime/pc.h"
 #include "tests/support/TestWorld.h"
-#include "util/miscutil.h"
+#include "util/copyfile.h"
 
 namespace {
 

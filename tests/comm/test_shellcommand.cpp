@@ -2,11 +2,15 @@
 #include <gtest/gtest.h>
 
 #include "comm/serial.h"
+#include "comm/shellcommand.h"
+#include "output/lineoutput.h"
 #include "platform/runtime/pc.h"
 #include "tests/comm/test_commport_world.h"
-#include "util/miscutil.h"
+#include "tests/support/LocalDoorWorld.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 class ShellCommand : public commworld::CommWorld {};
 
@@ -76,6 +80,18 @@ TEST_F(ShellCommand, ALocalCallHasNoPortToLetGo) {
     EXPECT_EQ(get("shell.txt"), "local\n");
     int16_t waiting = 0;
     EXPECT_EQ(lk::comRxCount(1, waiting), -7) << "no port was opened for a local call";
+}
+
+class LocalShellCommand : public localdoor::LocalDoorWorld {};
+
+TEST_F(LocalShellCommand, RunShellCommandRunsItAndPutsTheScreenBack) {
+    startLocalDoor();
+    lk::PrintLine("before the shell", 0, 1, 7);
+    const std::string row = pcm().screenRow(0);
+    lk::RunShellCommand("echo from the shell > shell.txt");
+    EXPECT_EQ(get("shell.txt"), "from the shell\n");
+    EXPECT_EQ(pcm().screenRow(0), row);
+    EXPECT_FALSE(fs::exists(file("LK40.BSV")));  // the screen-save file is gone again
 }
 
 }  // namespace

@@ -21,4 +21,8 @@ std::vector<Tone> parseAnsiMusic(std::string_view music);
 // Sounds the tones on the PC speaker (timer channel 2, port 61h), waiting on the clock.
 void playOnSpeaker(const std::vector<Tone>& tones);
 
+// The music to the caller (ANSI, music on, enable not 0) and, with the page bell on, to the
+// local speaker.
+void PlayAnsiMusic(const std::string& music, float enable);
+
 }  // namespace lk

@@ -7,10 +7,10 @@
 #include "comm/commport.h"
 #include "comm/serial.h"
 #include "door/doorstate.h"
+#include "output/ansimusic.h"
 #include "platform/host/LineEndpoint.h"
 #include "platform/pc/Pit.h"
 #include "tests/output/OutputWorld.h"
-#include "util/miscutil.h"
 
 namespace {
 

@@ -1,8 +1,10 @@
-#include "util/ansimusic.h"
+#include "output/ansimusic.h"
 
 #include <cctype>
 #include <cmath>
 
+#include "door/doorstate.h"
+#include "output/lineoutput.h"
 #include "platform/runtime/pc.h"
 
 namespace lk {
@@ -146,6 +148,15 @@ void playOnSpeaker(const std::vector<Tone>& tones) {
         waitSecondsOnClock(tone.seconds);
         if (tone.frequency > 0) pc::outp(0x61, pc::inp(0x61) & 0xFC);
     }
+}
+
+void PlayAnsiMusic(const std::string& music, float enable) {
+    DoorState& d = door();
+    if (d.graphicsMode == 0 || music.empty() || enable == 0) return;
+    d.remoteOnly = 1;
+    PrintLine("\x1b[" + music + "\x0e", 0, 0, KeepColor);
+    d.remoteOnly = 0;
+    if (d.pageBell == -1) playOnSpeaker(parseAnsiMusic(music));
 }
 
 }  // namespace lk
