@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "platform/runtime/FileError.h"
-#include "platform/runtime/NumberText.h"
+#include "platform/runtime/file_error.h"
+#include "platform/runtime/number_text.h"
 #include "util/fileguard.h"
 #include "util/replacefile.h"
 

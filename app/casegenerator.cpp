@@ -8,9 +8,9 @@
 #include "app/nametables.h"
 #include "output/lineoutput.h"
 #include "output/screen.h"
-#include "platform/runtime/BasicFile.h"
-#include "platform/runtime/DosApi.h"
-#include "platform/runtime/NumberText.h"
+#include "platform/runtime/basic_file.h"
+#include "platform/runtime/dos_api.h"
+#include "platform/runtime/number_text.h"
 #include "util/copyfile.h"
 #include "util/fileexists.h"
 

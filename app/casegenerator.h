@@ -6,7 +6,7 @@
 
 #include "app/casefiles.h"
 #include "app/layoutfile.h"
-#include "platform/runtime/FileError.h"
+#include "platform/runtime/file_error.h"
 #include "util/timerandom.h"
 
 namespace gh {

@@ -5,10 +5,10 @@
 #include <limits>
 #include <string_view>
 
-#include "platform/runtime/BasicFile.h"
-#include "platform/runtime/FileError.h"
-#include "platform/runtime/NumberText.h"
-#include "platform/runtime/ShownText.h"
+#include "platform/runtime/basic_file.h"
+#include "platform/runtime/file_error.h"
+#include "platform/runtime/number_text.h"
+#include "platform/runtime/shown_text.h"
 
 namespace gh {
 

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "platform/runtime/NumberText.h"
+#include "platform/runtime/number_text.h"
 #include "util/fileguard.h"
 
 namespace gh {

@@ -9,15 +9,15 @@
 #include <string_view>
 #include <vector>
 
-#include "app/GHUPGRD.h"
 #include "app/gamedirectory.h"
+#include "app/ghupgrd.h"
 #include "door/hostmessages.h"
-#include "platform/dos/Dos.h"
-#include "platform/host/HostDescriptor.h"
-#include "platform/host/HostLog.h"
-#include "platform/pc/Machine.h"
-#include "platform/runtime/FileError.h"
-#include "platform/runtime/ShownText.h"
+#include "platform/dos/dos.h"
+#include "platform/host/host_descriptor.h"
+#include "platform/host/host_log.h"
+#include "platform/pc/machine.h"
+#include "platform/runtime/file_error.h"
+#include "platform/runtime/shown_text.h"
 
 namespace {
 

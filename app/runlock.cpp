@@ -4,9 +4,9 @@
 #include <string>
 
 #include "door/hostmessages.h"
-#include "platform/runtime/BasicFile.h"
-#include "platform/runtime/DosApi.h"
-#include "platform/runtime/FileError.h"
+#include "platform/runtime/basic_file.h"
+#include "platform/runtime/dos_api.h"
+#include "platform/runtime/file_error.h"
 
 namespace gh {
 

@@ -1,6 +1,6 @@
 #include "app/userrecord.h"
 
-#include "platform/runtime/BasicFile.h"
+#include "platform/runtime/basic_file.h"
 
 namespace gh {
 

@@ -1,9 +1,9 @@
 #include "app/welcomecounter.h"
 
 #include "app/casefiles.h"
-#include "platform/runtime/DosApi.h"
-#include "platform/runtime/FileError.h"
-#include "platform/runtime/NumberText.h"
+#include "platform/runtime/dos_api.h"
+#include "platform/runtime/file_error.h"
+#include "platform/runtime/number_text.h"
 #include "util/fileguard.h"
 #include "util/replacefile.h"
 

@@ -8,7 +8,7 @@
 #include "door/doorstate.h"
 #include "door/libraryreset.h"
 #include "output/localwindow.h"
-#include "platform/pc/Machine.h"
+#include "platform/pc/machine.h"
 
 namespace benchsupport {
 

@@ -12,10 +12,10 @@
 #include <string>
 
 #include "door/libraryreset.h"
-#include "platform/pc/Machine.h"
-#include "platform/runtime/BasicFile.h"
-#include "platform/runtime/DosApi.h"
-#include "platform/runtime/NumberText.h"
+#include "platform/pc/machine.h"
+#include "platform/runtime/basic_file.h"
+#include "platform/runtime/dos_api.h"
+#include "platform/runtime/number_text.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "door/libraryreset.h"
 #include "output/lineoutput.h"
 #include "output/localwindow.h"
-#include "platform/pc/Clock.h"
-#include "platform/pc/Machine.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/machine.h"
 
 namespace {
 

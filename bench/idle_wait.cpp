@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "door/libraryreset.h"
-#include "platform/pc/Machine.h"
+#include "platform/pc/machine.h"
 #include "platform/runtime/pc.h"
 
 namespace {

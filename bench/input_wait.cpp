@@ -13,7 +13,7 @@
 #include "door/doorstate.h"
 #include "output/lineoutput.h"
 #include "output/localwindow.h"
-#include "platform/pc/Machine.h"
+#include "platform/pc/machine.h"
 #include "platform/runtime/pc.h"
 
 namespace {

@@ -18,8 +18,8 @@
 #include "comm/input.h"
 #include "door/doorstate.h"
 #include "output/localwindow.h"
-#include "platform/host/LineEndpoint.h"
-#include "platform/pc/Machine.h"
+#include "platform/host/line_endpoint.h"
+#include "platform/pc/machine.h"
 #include "platform/runtime/pc.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "door/libraryreset.h"
-#include "platform/pc/Machine.h"
+#include "platform/pc/machine.h"
 #include "platform/runtime/pc.h"
 
 namespace {

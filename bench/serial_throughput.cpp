@@ -11,8 +11,8 @@
 
 #include "comm/serial.h"
 #include "door/libraryreset.h"
-#include "platform/host/HostEndpoint.h"
-#include "platform/pc/Machine.h"
+#include "platform/host/host_endpoint.h"
+#include "platform/pc/machine.h"
 #include "platform/runtime/pc.h"
 
 namespace {

@@ -20,8 +20,8 @@
 #include "comm/commport.h"
 #include "comm/serial.h"
 #include "output/screen.h"
-#include "platform/host/HostEndpoint.h"
-#include "platform/pc/Machine.h"
+#include "platform/host/host_endpoint.h"
+#include "platform/pc/machine.h"
 #include "platform/runtime/pc.h"
 
 namespace {

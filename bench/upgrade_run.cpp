@@ -36,14 +36,14 @@
 #include <string>
 #include <vector>
 
-#include "app/GHUPGRD.h"
 #include "app/gameconfig.h"
+#include "app/ghupgrd.h"
 #include "app/layoutfile.h"
 #include "app/userrecord.h"
 #include "door/doorstate.h"
 #include "door/libraryreset.h"
-#include "platform/pc/Clock.h"
-#include "platform/pc/Machine.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/machine.h"
 
 namespace {
 

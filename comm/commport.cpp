@@ -9,7 +9,7 @@
 #include "door/shutdown.h"
 #include "door/startup.h"
 #include "output/localwindow.h"
-#include "platform/runtime/NumberText.h"
+#include "platform/runtime/number_text.h"
 #include "platform/runtime/pc.h"
 
 namespace lk {

@@ -4,8 +4,8 @@
 #include "comm/timelimits.h"
 #include "door/doorstate.h"
 #include "output/lineoutput.h"
-#include "platform/runtime/DosApi.h"
-#include "platform/runtime/NumberText.h"
+#include "platform/runtime/dos_api.h"
+#include "platform/runtime/number_text.h"
 
 namespace lk {
 

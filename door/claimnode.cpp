@@ -5,8 +5,8 @@
 #include "door/doorstate.h"
 #include "door/shutdown.h"
 #include "output/lineoutput.h"
-#include "platform/runtime/DosApi.h"
-#include "platform/runtime/FileError.h"
+#include "platform/runtime/dos_api.h"
+#include "platform/runtime/file_error.h"
 #include "util/doserror.h"
 #include "util/fileexists.h"
 

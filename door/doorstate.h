@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "door/FixedText.h"
+#include "door/fixed_text.h"
 
 namespace lk {
 

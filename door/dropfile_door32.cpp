@@ -11,7 +11,7 @@
 #include "door/dropfile_frame.h"
 #include "door/dropfile_io.h"
 #include "door/dropfiles.h"
-#include "platform/runtime/CallerLine.h"
+#include "platform/runtime/caller_line.h"
 
 namespace lk {
 

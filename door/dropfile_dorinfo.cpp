@@ -4,7 +4,7 @@
 #include "door/dropfile_frame.h"
 #include "door/dropfile_io.h"
 #include "door/dropfiles.h"
-#include "platform/runtime/NumberText.h"
+#include "platform/runtime/number_text.h"
 
 namespace lk {
 

@@ -6,10 +6,10 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/runtime/BasicFile.h"
-#include "platform/runtime/DosApi.h"
-#include "platform/runtime/FileError.h"
-#include "platform/runtime/NumberText.h"
+#include "platform/runtime/basic_file.h"
+#include "platform/runtime/dos_api.h"
+#include "platform/runtime/file_error.h"
+#include "platform/runtime/number_text.h"
 #include "util/fileguard.h"
 
 namespace lk {

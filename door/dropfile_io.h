@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "door/FixedText.h"
+#include "door/fixed_text.h"
 #include "util/replacefile.h"
 
 namespace lk {

@@ -9,9 +9,9 @@
 #include "door/hostmessages.h"
 #include "door/startup.h"
 #include "output/localwindow.h"
-#include "platform/runtime/BasicFile.h"
-#include "platform/runtime/CallerLine.h"
-#include "platform/runtime/FileError.h"
+#include "platform/runtime/basic_file.h"
+#include "platform/runtime/caller_line.h"
+#include "platform/runtime/file_error.h"
 #include "platform/runtime/pc.h"
 #include "util/fileexists.h"
 

@@ -6,12 +6,12 @@
 #include "door/doorstate.h"
 #include "door/startup.h"
 #include "output/localwindow.h"
-#include "platform/runtime/BasicFile.h"
-#include "platform/runtime/CallerLine.h"
-#include "platform/runtime/DosApi.h"
-#include "platform/runtime/ShownText.h"
-#include "platform/runtime/SysopLog.h"
+#include "platform/runtime/basic_file.h"
+#include "platform/runtime/caller_line.h"
+#include "platform/runtime/dos_api.h"
 #include "platform/runtime/pc.h"
+#include "platform/runtime/shown_text.h"
+#include "platform/runtime/sysop_log.h"
 
 namespace lk {
 

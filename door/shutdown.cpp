@@ -11,11 +11,11 @@
 #include "door/dropfile_io.h"
 #include "door/dropfiles.h"
 #include "output/lineoutput.h"
-#include "platform/runtime/BasicFile.h"
-#include "platform/runtime/DosApi.h"
-#include "platform/runtime/FileError.h"
-#include "platform/runtime/SysopLog.h"
+#include "platform/runtime/basic_file.h"
+#include "platform/runtime/dos_api.h"
+#include "platform/runtime/file_error.h"
 #include "platform/runtime/pc.h"
+#include "platform/runtime/sysop_log.h"
 
 namespace lk {
 

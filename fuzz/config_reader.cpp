@@ -15,10 +15,10 @@
 #include "door/doorstate.h"
 #include "door/libraryreset.h"
 #include "door/startup.h"
-#include "platform/pc/Clock.h"
-#include "platform/pc/Machine.h"
-#include "platform/runtime/BasicFile.h"
-#include "platform/runtime/FileError.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/machine.h"
+#include "platform/runtime/basic_file.h"
+#include "platform/runtime/file_error.h"
 
 namespace {
 

@@ -27,11 +27,11 @@
 #include "door/dropfiles.h"
 #include "door/libraryreset.h"
 #include "output/localwindow.h"
-#include "platform/host/LineEndpoint.h"
-#include "platform/pc/Clock.h"
-#include "platform/pc/Machine.h"
-#include "platform/runtime/BasicFile.h"
-#include "platform/runtime/FileError.h"
+#include "platform/host/line_endpoint.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/machine.h"
+#include "platform/runtime/basic_file.h"
+#include "platform/runtime/file_error.h"
 
 namespace dropfuzz {
 

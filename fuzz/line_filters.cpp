@@ -11,11 +11,11 @@
 #include <string>
 #include <string_view>
 
-#include "platform/host/Cp437.h"
-#include "platform/host/LineEndpoint.h"
-#include "platform/host/LineFilter.h"
-#include "platform/host/TelnetFilter.h"
-#include "platform/host/Utf8Filter.h"
+#include "platform/host/cp437.h"
+#include "platform/host/line_endpoint.h"
+#include "platform/host/line_filter.h"
+#include "platform/host/telnet_filter.h"
+#include "platform/host/utf8_filter.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <string_view>
 
-#include "platform/runtime/BasicFile.h"
-#include "platform/runtime/DosApi.h"
-#include "platform/runtime/FileError.h"
+#include "platform/runtime/basic_file.h"
+#include "platform/runtime/dos_api.h"
+#include "platform/runtime/file_error.h"
 
 namespace lk {
 namespace {

@@ -9,7 +9,7 @@
 #include "output/lineoutput.h"
 #include "output/prompts.h"
 #include "output/screen.h"
-#include "platform/runtime/NumberText.h"
+#include "platform/runtime/number_text.h"
 #include "platform/runtime/pc.h"
 
 namespace lk {

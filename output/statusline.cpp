@@ -11,7 +11,7 @@
 #include "output/localwindow.h"
 #include "output/videobios.h"
 #include "output/windowcore.h"
-#include "platform/runtime/NumberText.h"
+#include "platform/runtime/number_text.h"
 #include "platform/runtime/pc.h"
 
 namespace lk {

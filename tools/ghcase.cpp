@@ -12,8 +12,8 @@
 #include "app/layoutfile.h"
 #include "app/nametables.h"
 #include "door/libraryreset.h"
-#include "platform/pc/Machine.h"
-#include "platform/runtime/FileError.h"
+#include "platform/pc/machine.h"
+#include "platform/runtime/file_error.h"
 
 namespace {
 

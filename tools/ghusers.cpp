@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/userrecord.h"
-#include "platform/pc/Clock.h"
+#include "platform/pc/clock.h"
 
 namespace {
 

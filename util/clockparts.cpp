@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/runtime/NumberText.h"
+#include "platform/runtime/number_text.h"
 #include "platform/runtime/pc.h"
 
 namespace lk {

@@ -5,8 +5,8 @@
 #include <cctype>
 #include <string>
 
-#include "platform/runtime/DosApi.h"
-#include "platform/runtime/FileError.h"
+#include "platform/runtime/dos_api.h"
+#include "platform/runtime/file_error.h"
 #include "platform/runtime/pc.h"
 #include "util/doserror.h"
 #include "util/replacefile.h"

@@ -1,6 +1,6 @@
 #include "util/fileexists.h"
 
-#include "platform/runtime/DosApi.h"
+#include "platform/runtime/dos_api.h"
 
 namespace lk {
 

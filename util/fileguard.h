@@ -1,6 +1,6 @@
 #pragma once
 // Closes a door file number when the step that opened it ends, also when a file error leaves it.
-#include "platform/runtime/BasicFile.h"
+#include "platform/runtime/basic_file.h"
 
 namespace lk {
 

@@ -4,7 +4,7 @@
 
 #include "door/doorstate.h"
 #include "output/lineoutput.h"
-#include "platform/runtime/BasicFile.h"
+#include "platform/runtime/basic_file.h"
 #include "util/fileexists.h"
 
 namespace lk {

@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
-#include "platform/runtime/BasicFile.h"
-#include "platform/runtime/DosApi.h"
-#include "platform/runtime/FileError.h"
+#include "platform/runtime/basic_file.h"
+#include "platform/runtime/dos_api.h"
+#include "platform/runtime/file_error.h"
 #include "platform/runtime/pc.h"
 #include "util/doserror.h"
 

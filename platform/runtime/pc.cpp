@@ -2,12 +2,12 @@
 
 #include <cstdio>
 
-#include "platform/host/ConfiguredLine.h"
-#include "platform/host/Console.h"
-#include "platform/host/HostSignals.h"
-#include "platform/pc/Bios.h"
-#include "platform/pc/Machine.h"
-#include "platform/runtime/DosApi.h"
+#include "platform/host/configured_line.h"
+#include "platform/host/console.h"
+#include "platform/host/host_signals.h"
+#include "platform/pc/bios.h"
+#include "platform/pc/machine.h"
+#include "platform/runtime/dos_api.h"
 
 namespace pc {
 

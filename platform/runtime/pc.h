@@ -1,14 +1,14 @@
 #pragma once
 // What a DOS program has of its PC: ports, memory, interrupts, the process. Door code reaches the
-// machine only through these calls, the DOS wrappers (DosApi.h) and the file layer (BasicFile.h).
+// machine only through these calls, the DOS wrappers (dos_api.h) and the file layer (basic_file.h).
 #include <cstdint>
 #include <functional>
 #include <string>
 
-#include "platform/pc/BiosDataArea.h"
-#include "platform/pc/Cpu.h"
-#include "platform/pc/IoBus.h"
-#include "platform/pc/UartRegisters.h"
+#include "platform/pc/bios_data_area.h"
+#include "platform/pc/cpu.h"
+#include "platform/pc/io_bus.h"
+#include "platform/pc/uart_registers.h"
 
 namespace pc {
 

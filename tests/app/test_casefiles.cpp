@@ -7,9 +7,9 @@
 
 #include "app/casefiles.h"
 #include "app/casegenerator.h"
-#include "platform/dos/Dos.h"
-#include "platform/pc/Cpu.h"
-#include "platform/pc/Machine.h"
+#include "platform/dos/dos.h"
+#include "platform/pc/cpu.h"
+#include "platform/pc/machine.h"
 #include "platform/runtime/pc.h"
 #include "testlayouts.h"
 #include "tests/support/TestWorld.h"

@@ -5,7 +5,7 @@
 #include "app/gameconfig.h"
 #include "app/layoutfile.h"
 #include "app/userrecord.h"
-#include "platform/runtime/BasicFile.h"
+#include "platform/runtime/basic_file.h"
 #include "tests/support/TestWorld.h"
 
 namespace {

@@ -5,8 +5,8 @@
 
 #include "app/gameconfig.h"
 #include "app/welcomecounter.h"
-#include "platform/runtime/BasicFile.h"
-#include "platform/runtime/FileError.h"
+#include "platform/runtime/basic_file.h"
+#include "platform/runtime/file_error.h"
 #include "platform/runtime/pc.h"
 #include "tests/support/TestWorld.h"
 

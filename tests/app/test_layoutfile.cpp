@@ -3,7 +3,7 @@
 
 #include "app/casegenerator.h"
 #include "app/layoutfile.h"
-#include "platform/runtime/NumberText.h"
+#include "platform/runtime/number_text.h"
 #include "testlayouts.h"
 #include "tests/support/TestWorld.h"
 

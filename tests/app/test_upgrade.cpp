@@ -1,10 +1,10 @@
 // The whole maintenance run in this process, local (LOCAL2), on a scratch game directory.
 #include <gtest/gtest.h>
 
-#include "app/GHUPGRD.h"
 #include "app/casegenerator.h"
 #include "app/gameconfig.h"
-#include "platform/runtime/BasicFile.h"
+#include "app/ghupgrd.h"
+#include "platform/runtime/basic_file.h"
 #include "platform/runtime/pc.h"
 #include "testlayouts.h"
 #include "tests/support/TestWorld.h"

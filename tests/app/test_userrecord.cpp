@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/userrecord.h"
-#include "platform/runtime/BasicFile.h"
+#include "platform/runtime/basic_file.h"
 #include "tests/support/TestWorld.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/LineEndpoint.h"
+#include "platform/host/line_endpoint.h"
 
 namespace commtest {
 

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "comm/serial.h"
-#include "platform/host/LineEndpoint.h"
-#include "platform/pc/Cpu.h"
-#include "platform/pc/Machine.h"
-#include "platform/pc/UartRegisters.h"
+#include "platform/host/line_endpoint.h"
+#include "platform/pc/cpu.h"
+#include "platform/pc/machine.h"
+#include "platform/pc/uart_registers.h"
 #include "platform/runtime/pc.h"
 #include "tests/support/TestWorld.h"
 

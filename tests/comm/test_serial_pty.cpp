@@ -13,9 +13,9 @@
 
 #include "comm/serial.h"
 #include "door/libraryreset.h"
-#include "platform/host/HostEndpoint.h"
-#include "platform/pc/Machine.h"
-#include "platform/pc/Uart8250.h"
+#include "platform/host/host_endpoint.h"
+#include "platform/pc/machine.h"
+#include "platform/pc/uart8250.h"
 #include "platform/runtime/pc.h"
 
 namespace {

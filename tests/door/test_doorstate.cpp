@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "door/FixedText.h"
 #include "door/doorstate.h"
+#include "door/fixed_text.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "door/dropfile_io.h"
 #include "door/dropfiles.h"
 #include "door/startup.h"
-#include "platform/runtime/FileError.h"
+#include "platform/runtime/file_error.h"
 #include "tests/door/test_dropfile_samples.h"
 #include "tests/door/test_dropfile_world.h"
 

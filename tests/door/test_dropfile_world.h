@@ -12,8 +12,8 @@
 
 #include "door/doorstate.h"
 #include "door/startup.h"
-#include "platform/host/LineEndpoint.h"
-#include "platform/pc/Machine.h"
+#include "platform/host/line_endpoint.h"
+#include "platform/pc/machine.h"
 #include "platform/runtime/pc.h"
 #include "tests/support/DropFileLines.h"
 #include "tests/support/TestWorld.h"

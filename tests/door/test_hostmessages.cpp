@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "door/hostmessages.h"
-#include "platform/host/HostLog.h"
+#include "platform/host/host_log.h"
 #include "tests/door/test_dropfile_samples.h"
 #include "tests/door/test_dropfile_world.h"
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/pc/Machine.h"
+#include "platform/pc/machine.h"
 #include "tests/support/TestWorld.h"
 
 namespace startupworld {

@@ -11,8 +11,8 @@
 #include "door/dropfile_io.h"
 #include "door/dropfiles.h"
 #include "door/shutdown.h"
-#include "platform/dos/Dos.h"
-#include "platform/pc/Machine.h"
+#include "platform/dos/dos.h"
+#include "platform/pc/machine.h"
 #include "tests/door/test_dropfile_samples.h"
 #include "tests/door/test_dropfile_world.h"
 

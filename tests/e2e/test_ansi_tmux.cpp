@@ -11,7 +11,7 @@
 #include "output/displayfile.h"
 #include "output/localwindow.h"
 #include "output/screen.h"
-#include "platform/host/Cp437.h"
+#include "platform/host/cp437.h"
 #include "tests/output/OutputWorld.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/Shell.h"

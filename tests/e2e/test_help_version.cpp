@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/GHUPGRD.h"
+#include "app/ghupgrd.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/SampleGame.h"
 #include "tests/support/TestWorld.h"

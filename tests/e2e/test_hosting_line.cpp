@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/Cp437.h"
+#include "platform/host/cp437.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/DropFileLines.h"
 #include "tests/support/SampleGame.h"

@@ -6,7 +6,7 @@
 
 #include "door/doorstate.h"
 #include "output/localwindow.h"
-#include "platform/pc/Cpu.h"
+#include "platform/pc/cpu.h"
 #include "platform/runtime/pc.h"
 #include "tests/support/TestWorld.h"
 

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "output/localwindow.h"
-#include "platform/pc/Machine.h"
-#include "platform/pc/Pit.h"
+#include "platform/pc/machine.h"
+#include "platform/pc/pit.h"
 #include "platform/runtime/pc.h"
 #include "tests/output/OutputWorld.h"
 

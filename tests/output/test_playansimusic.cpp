@@ -8,8 +8,8 @@
 #include "comm/serial.h"
 #include "door/doorstate.h"
 #include "output/ansimusic.h"
-#include "platform/host/LineEndpoint.h"
-#include "platform/pc/Pit.h"
+#include "platform/host/line_endpoint.h"
+#include "platform/pc/pit.h"
 #include "tests/output/OutputWorld.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "output/localwindow.h"
 #include "output/prompts.h"
 #include "output/screen.h"
-#include "platform/host/LineEndpoint.h"
+#include "platform/host/line_endpoint.h"
 #include "tests/output/OutputWorld.h"
 
 namespace {

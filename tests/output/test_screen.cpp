@@ -5,7 +5,7 @@
 #include "output/lineoutput.h"
 #include "output/localwindow.h"
 #include "output/screen.h"
-#include "platform/runtime/DosApi.h"
+#include "platform/runtime/dos_api.h"
 #include "tests/output/OutputWorld.h"
 #include "util/fileexists.h"
 

@@ -6,7 +6,7 @@
 #include "door/doorstate.h"
 #include "output/localwindow.h"
 #include "output/statusline.h"
-#include "platform/pc/Memory.h"
+#include "platform/pc/memory.h"
 #include "platform/runtime/pc.h"
 #include "tests/output/OutputWorld.h"
 

@@ -10,8 +10,8 @@
 
 #include "door/doorstate.h"
 #include "door/startup.h"
-#include "platform/host/LineEndpoint.h"
-#include "platform/runtime/BasicFile.h"
+#include "platform/host/line_endpoint.h"
+#include "platform/runtime/basic_file.h"
 #include "platform/runtime/pc.h"
 #include "tests/support/TestWorld.h"
 

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <vector>
 
-#include "platform/runtime/DosApi.h"
+#include "platform/runtime/dos_api.h"
 #include "platform/runtime/pc.h"
 #include "tests/support/TestWorld.h"
 #include "util/copyfile.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "door/doorstate.h"
-#include "platform/runtime/BasicFile.h"
+#include "platform/runtime/basic_file.h"
 #include "platform/runtime/pc.h"
 #include "tests/support/LocalDoorWorld.h"
 #include "util/openfilebymode.h"

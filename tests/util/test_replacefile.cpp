@@ -16,10 +16,10 @@
 #include <cstring>
 #include <fstream>
 
-#include "platform/dos/Dos.h"
-#include "platform/host/HostSignals.h"
-#include "platform/runtime/DosApi.h"
-#include "platform/runtime/FileError.h"
+#include "platform/dos/dos.h"
+#include "platform/host/host_signals.h"
+#include "platform/runtime/dos_api.h"
+#include "platform/runtime/file_error.h"
 #include "tests/support/TestWorld.h"
 #include "util/replacefile.h"
 

@@ -8,9 +8,9 @@
 #include <set>
 #include <string>
 
-#include "platform/dos/Dos.h"
-#include "platform/pc/Machine.h"
-#include "platform/runtime/DosApi.h"
+#include "platform/dos/dos.h"
+#include "platform/pc/machine.h"
+#include "platform/runtime/dos_api.h"
 #include "tests/support/TestWorld.h"
 
 namespace dostest {

@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "platform/dos/DosRecords.h"
-#include "platform/pc/Memory.h"
+#include "platform/dos/dos_records.h"
+#include "platform/pc/memory.h"
 
 namespace {
 

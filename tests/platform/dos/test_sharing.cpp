@@ -12,11 +12,11 @@
 #include <thread>
 #include <vector>
 
-#include "platform/dos/Dos.h"
-#include "platform/pc/Machine.h"
-#include "platform/runtime/BasicFile.h"
-#include "platform/runtime/DosApi.h"
-#include "platform/runtime/FileError.h"
+#include "platform/dos/dos.h"
+#include "platform/pc/machine.h"
+#include "platform/runtime/basic_file.h"
+#include "platform/runtime/dos_api.h"
+#include "platform/runtime/file_error.h"
 #include "tests/platform/dos/dos_fixture.h"
 #include "tests/support/TestWorld.h"
 

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/host/Console.h"
-#include "platform/host/Cp437.h"
-#include "platform/host/ScreenPainter.h"
-#include "platform/pc/Video.h"
+#include "platform/host/console.h"
+#include "platform/host/cp437.h"
+#include "platform/host/screen_painter.h"
+#include "platform/pc/video.h"
 #include "platform/runtime/pc.h"
 #include "tests/support/TestWorld.h"
 

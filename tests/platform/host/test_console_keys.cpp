@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/ConsoleKeys.h"
+#include "platform/host/console_keys.h"
 
 namespace {
 

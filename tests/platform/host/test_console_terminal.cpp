@@ -15,8 +15,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/host/Console.h"
-#include "platform/pc/Machine.h"
+#include "platform/host/console.h"
+#include "platform/pc/machine.h"
 #include "platform/runtime/pc.h"
 
 namespace {

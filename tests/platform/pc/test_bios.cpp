@@ -2,10 +2,10 @@
 // and the adapters a test can build (VGA, CGA, monochrome).
 #include <gtest/gtest.h>
 
-#include "platform/host/Console.h"
-#include "platform/pc/Bios.h"
-#include "platform/pc/Memory.h"
-#include "platform/pc/Video.h"
+#include "platform/host/console.h"
+#include "platform/pc/bios.h"
+#include "platform/pc/memory.h"
+#include "platform/pc/video.h"
 #include "platform/runtime/pc.h"
 #include "tests/support/TestWorld.h"
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/pc/Cpu.h"
-#include "platform/pc/Machine.h"
+#include "platform/pc/cpu.h"
+#include "platform/pc/machine.h"
 #include "platform/runtime/pc.h"
 #include "tests/support/TestWorld.h"
 

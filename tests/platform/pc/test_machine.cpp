@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/Console.h"
-#include "platform/host/LineEndpoint.h"
-#include "platform/pc/Machine.h"
-#include "platform/pc/Uart8250.h"
+#include "platform/host/console.h"
+#include "platform/host/line_endpoint.h"
+#include "platform/pc/machine.h"
+#include "platform/pc/uart8250.h"
 #include "platform/runtime/pc.h"
 #include "tests/support/TestWorld.h"
 

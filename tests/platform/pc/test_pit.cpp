@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/pc/Bios.h"
-#include "platform/pc/Memory.h"
-#include "platform/pc/Pic8259.h"
-#include "platform/pc/Pit.h"
+#include "platform/pc/bios.h"
+#include "platform/pc/memory.h"
+#include "platform/pc/pic8259.h"
+#include "platform/pc/pit.h"
 #include "platform/runtime/pc.h"
 #include "tests/support/TestWorld.h"
 
