@@ -25,7 +25,6 @@
 #include "door/doorstate.h"
 #include "door/dropfile_io.h"
 #include "door/dropfiles.h"
-#include "door/libraryreset.h"
 #include "output/localwindow.h"
 #include "platform/host/line_endpoint.h"
 #include "platform/pc/clock.h"
@@ -284,7 +283,9 @@ class Harness {
     // A fresh door state with the configuration's names, then the reader. False when the
     // process ended (exit code 0 or 1 only).
     bool read(const Format& format) {
-        lk::resetLibrary();
+        // The door state only: the machine, and with it the serial driver's hooks on its vectors,
+        // stays for every input (a library reset is for a new machine).
+        lk::resetDoorState();
         lk::DoorState& d = lk::door();
         d.dropFilePath = format.fileName;
         d.bbsType = format.bbsType;
