@@ -2,14 +2,7 @@
 // door's controlling terminal (as a forkpty host starts a door) or on a socket as standard
 // input/output, the function and Alt keys a caller's terminal sends at a welcome screen's @WAIT@
 // run no shell and change nothing the door writes back.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -19,6 +12,7 @@
 #include "tests/door/test_dropfile_samples.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/DropFileLines.h"
+#include "tests/support/HostedCaller.h"
 #include "tests/support/SampleGame.h"
 #include "tests/support/TestWorld.h"
 
@@ -56,96 +50,6 @@ std::vector<DropCase> dropCases() {
     };
 }
 
-// The door started as a host starts it, the test the caller on the other end.
-class HostedDoor {
-  public:
-    HostedDoor(const fs::path& dir, bool pty) {
-        int child = -1;
-        if (pty) {
-            winsize size{25, 80, 0, 0};
-            EXPECT_EQ(::openpty(&fd_, &child, nullptr, nullptr, &size), 0);
-        } else {
-            int sv[2];
-            EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
-            fd_ = sv[0];
-            child = sv[1];
-        }
-        const std::string shell = (dir / "sysop-shell.sh").string();
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::close(fd_);
-            if (pty) {
-                testchild::takePtyAsTerminal(child);
-            } else {
-                ::setsid();
-                ::dup2(child, 0);
-                ::dup2(child, 1);
-                const int null = ::open("/dev/null", O_WRONLY);
-                ::dup2(null, 2);
-                if (child > 2) ::close(child);
-            }
-            if (::chdir(dir.c_str()) != 0) ::_exit(120);
-            for (const char* v : {"GH_COM1", "GH_COM2", "GH_COM3", "GH_COM4"}) ::unsetenv(v);
-            // Whatever the door takes for the sysop's shell leaves the marker behind.
-            ::setenv("SHELL", shell.c_str(), 1);
-            ::setenv("COMSPEC", shell.c_str(), 1);
-            ::execl(GHUPGRD_PATH, "ghupgrd", "GAME.CFG", static_cast<char*>(nullptr));
-            ::_exit(121);
-        }
-        ::close(child);
-    }
-    ~HostedDoor() {
-        if (pid_ > 0 && !exited_) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-        if (fd_ >= 0) ::close(fd_);
-    }
-
-    // Reads until the text has come (true) or the time is up or the line closed (false).
-    bool sawText(const std::string& text, std::chrono::milliseconds most) {
-        const auto deadline = std::chrono::steady_clock::now() + most;
-        while (got.find(text) == std::string::npos) {
-            if (fd_ < 0 || std::chrono::steady_clock::now() > deadline) return false;
-            pollfd p{fd_, POLLIN, 0};
-            if (::poll(&p, 1, 50) <= 0) continue;
-            char buf[65536];
-            const ssize_t n = ::read(fd_, buf, sizeof buf);
-            if (n <= 0) {
-                ::close(fd_);
-                fd_ = -1;
-                continue;
-            }
-            got.append(buf, std::size_t(n));
-        }
-        return true;
-    }
-    void send(const std::string& bytes) {
-        if (fd_ < 0) return;
-        EXPECT_EQ(::write(fd_, bytes.data(), bytes.size()), ssize_t(bytes.size()));
-    }
-    // Reads to the end of the line and waits for the exit: its code, -1 when not a normal exit
-    // within 30 s.
-    int finish() {
-        sawText(std::string("\0never", 6), 30s);
-        const auto deadline = std::chrono::steady_clock::now() + 30s;
-        int status = 0;
-        while (::waitpid(pid_, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > deadline) return -1;
-            ::usleep(10'000);
-        }
-        exited_ = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-    std::string got;
-
-  private:
-    int fd_ = -1;
-    pid_t pid_ = -1;
-    bool exited_ = false;
-};
-
 class CallerSysopKeys : public testworld::TestWorld {
   protected:
     void SetUp() override {
@@ -165,16 +69,17 @@ class CallerSysopKeys : public testworld::TestWorld {
     std::string call(const DropCase& drop, bool withKeys, bool pty) {
         samplegame::changeGameCfg(dir_, {{1, drop.name}});
         put(drop.name, drop.bytes);
-        HostedDoor door(dir_, pty);
+        // Whatever the door takes for the sysop's shell leaves the marker behind.
+        const std::string shell = file("sysop-shell.sh").string();
+        hostcall::Caller door(dir_, {.pty = pty, .env = {{"SHELL", shell}, {"COMSPEC", shell}}});
         if (drop.atConsole && !pty) {
-            door.sawText("\x01never", 1s);  // time to reach the welcome's wait
+            door.readUntil([](const std::string&) { return false; }, 1s);  // to the welcome's wait
         } else {
-            EXPECT_TRUE(door.sawText("Gravewood Hall", 20s)) << drop.name << ": " << door.got;
+            EXPECT_TRUE(door.sawText("Gravewood Hall")) << drop.name << ": " << door.got;
         }
         if (withKeys) door.send(kSysopKeys);
         door.send("\r");
-        const int code = door.finish();
-        EXPECT_EQ(code, 0) << drop.name << ": " << door.got;
+        EXPECT_EQ(door.finish(), 0) << drop.name << ": " << door.got;
         if (!drop.atConsole || pty) {
             EXPECT_NE(door.got.find("On we go."), std::string::npos)
                 << drop.name << ": " << door.got;
