@@ -14,7 +14,7 @@
 #include "platform/host/utf8_filter.h"
 #include "platform/pc/machine.h"
 #include "platform/pc/uart8250.h"
-#include "platform/runtime/shown_text.h"
+#include "platform/host/shown_text.h"
 
 namespace pc {
 

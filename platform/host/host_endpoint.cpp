@@ -24,7 +24,7 @@
 #include "platform/host/console.h"
 #include "platform/host/host_log.h"
 #include "platform/pc/machine.h"
-#include "platform/runtime/shown_text.h"
+#include "platform/host/shown_text.h"
 
 namespace pc {
 

@@ -13,7 +13,7 @@
 #include "platform/host/configured_line.h"
 #include "platform/host/line_spec.h"
 #include "platform/pc/machine.h"
-#include "platform/runtime/shown_text.h"
+#include "platform/host/shown_text.h"
 
 namespace pc {
 

@@ -21,7 +21,7 @@
 #include "platform/pc/uart8250.h"
 #include "platform/pc/video.h"
 #include "platform/runtime/pc.h"
-#include "platform/runtime/shown_text.h"
+#include "platform/host/shown_text.h"
 
 namespace pc {
 

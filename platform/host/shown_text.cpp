@@ -1,4 +1,4 @@
-#include "platform/runtime/shown_text.h"
+#include "platform/host/shown_text.h"
 
 namespace pc {
 

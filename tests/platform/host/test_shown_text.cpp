@@ -1,7 +1,7 @@
 // Outside text in messages: control bytes shown, long texts cut in the middle.
 #include <gtest/gtest.h>
 
-#include "platform/runtime/shown_text.h"
+#include "platform/host/shown_text.h"
 
 namespace {
 
