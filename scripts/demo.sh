@@ -11,7 +11,7 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j "$(nproc)" --target ghupgrd ghusers ghcase
 bin=$PWD/$build
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/gravewood.XXXXXX")
-find examples -maxdepth 1 -type f -exec cp {} "$scratch/" +  # the game, not examples/systemd
+find examples -maxdepth 1 -type f -exec cp -t "$scratch/" {} +  # the game, not examples/systemd
 cd "$scratch"
 echo "== The sample game in $scratch"
 # The sample players played today or yesterday (or never): their day stamps are set for today.
