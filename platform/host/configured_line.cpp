@@ -10,11 +10,11 @@
 #include "platform/host/host_endpoint.h"
 #include "platform/host/host_log.h"
 #include "platform/host/line_filter.h"
+#include "platform/host/shown_text.h"
 #include "platform/host/telnet_filter.h"
 #include "platform/host/utf8_filter.h"
 #include "platform/pc/machine.h"
 #include "platform/pc/uart8250.h"
-#include "platform/host/shown_text.h"
 
 namespace pc {
 

@@ -23,8 +23,8 @@
 
 #include "platform/host/console.h"
 #include "platform/host/host_log.h"
-#include "platform/pc/machine.h"
 #include "platform/host/shown_text.h"
+#include "platform/pc/machine.h"
 
 namespace pc {
 

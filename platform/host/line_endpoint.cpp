@@ -12,8 +12,8 @@
 
 #include "platform/host/configured_line.h"
 #include "platform/host/line_spec.h"
-#include "platform/pc/machine.h"
 #include "platform/host/shown_text.h"
+#include "platform/pc/machine.h"
 
 namespace pc {
 

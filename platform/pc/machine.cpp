@@ -15,13 +15,13 @@
 #include "platform/host/host_log.h"
 #include "platform/host/host_signals.h"
 #include "platform/host/line_endpoint.h"
+#include "platform/host/shown_text.h"
 #include "platform/pc/bios.h"
 #include "platform/pc/pic8259.h"
 #include "platform/pc/pit.h"
 #include "platform/pc/uart8250.h"
 #include "platform/pc/video.h"
 #include "platform/runtime/pc.h"
-#include "platform/host/shown_text.h"
 
 namespace pc {
 
