@@ -16,6 +16,7 @@
 #include "platform/host/line_filter.h"
 #include "platform/host/telnet_filter.h"
 #include "platform/host/utf8_filter.h"
+#include "tests/support/ValidUtf8.h"
 
 namespace {
 
@@ -23,21 +24,7 @@ void check(bool ok) {
     if (!ok) std::abort();
 }
 
-bool validUtf8(std::string_view bytes) {
-    for (std::size_t i = 0; i < bytes.size();) {
-        const auto c = static_cast<unsigned char>(bytes[i]);
-        const std::size_t n = c < 0x80           ? 1
-                              : (c >> 5) == 0x6  ? 2
-                              : (c >> 4) == 0xE  ? 3
-                              : (c >> 3) == 0x1E ? 4
-                                                 : 0;
-        if (n == 0 || i + n > bytes.size()) return false;
-        for (std::size_t k = 1; k < n; ++k)
-            if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80) return false;
-        i += n;
-    }
-    return true;
-}
+using testutf8::validUtf8;
 
 void telnet(std::string_view caller, std::string_view door, bool offerModes) {
     pc::TelnetFilter t(offerModes);

@@ -17,6 +17,7 @@
 #include "tests/support/DropFileLines.h"
 #include "tests/support/SampleGame.h"
 #include "tests/support/TestWorld.h"
+#include "tests/support/ValidUtf8.h"
 
 namespace {
 
@@ -203,22 +204,7 @@ TEST_F(Door32Call, DropFilePathWithABlankAsOneArgument) {
     EXPECT_EQ(testworld::readBytes(node / "door32.sys"), drop);
 }
 
-// Whether bytes are UTF-8 throughout: lead bytes with their continuation bytes, no stray byte.
-bool validUtf8(std::string_view bytes) {
-    for (std::size_t i = 0; i < bytes.size();) {
-        const auto c = static_cast<unsigned char>(bytes[i]);
-        const std::size_t n = c < 0x80           ? 1
-                              : (c >> 5) == 0x6  ? 2
-                              : (c >> 4) == 0xE  ? 3
-                              : (c >> 3) == 0x1E ? 4
-                                                 : 0;
-        if (n == 0 || i + n > bytes.size()) return false;
-        for (std::size_t k = 1; k < n; ++k)
-            if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80) return false;
-        i += n;
-    }
-    return true;
-}
+using testutf8::validUtf8;
 
 // Comm type 1 (no telnet) on the host's descriptor, and the UTF8 option: the sample's CP437 frame
 // reaches the caller as UTF-8 box drawing.
