@@ -10,33 +10,12 @@
 #include "output/ansimusic.h"
 #include "platform/host/line_endpoint.h"
 #include "platform/pc/pit.h"
+#include "tests/output/ClockedLine.h"
 #include "tests/output/OutputWorld.h"
 
 namespace {
 
-// The in-memory line; each pump moves the manual clock 10 ms, so the speaker's waits end.
-class ClockedLine final : public pc::LineEndpoint {
-  public:
-    ClockedLine(std::shared_ptr<pc::MemoryEndpoint> inner, pc::ManualClock& clock)
-        : inner_(std::move(inner)), clock_(clock) {}
-    bool attach() override { return inner_->attach(); }
-    void detach() override { inner_->detach(); }
-    void pump() override {
-        inner_->pump();
-        clock_.advanceMs(10);
-    }
-    bool receive(uint8_t& byte) override { return inner_->receive(byte); }
-    bool transmit(uint8_t byte) override { return inner_->transmit(byte); }
-    pc::ModemInputs modemInputs() const override { return inner_->modemInputs(); }
-    void setModemOutputs(bool dtr, bool rts) override { inner_->setModemOutputs(dtr, rts); }
-    void setLineFormat(const pc::LineFormat& f) override { inner_->setLineFormat(f); }
-    void hangUp() override { inner_->hangUp(); }
-    std::string name() const override { return inner_->name(); }
-
-  private:
-    std::shared_ptr<pc::MemoryEndpoint> inner_;
-    pc::ManualClock& clock_;
-};
+using outputtest::ClockedLine;
 
 class PlayMusic : public outputtest::OutputWorld {
   protected:

@@ -16,6 +16,20 @@ void hostAlarm(int) {
     hostAlarms = hostAlarms + 1;
 }
 
+// The child ended by the last-resort timer: with the signal's status, the fallback's time after
+// it started.
+void expectEndedByTheLastResort(pid_t pid, std::chrono::steady_clock::time_point start, int sig) {
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    const double took =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 128 + sig);
+    EXPECT_GT(took, pc::hostsignals::kFallbackSeconds - 0.5);
+    EXPECT_LT(took, pc::hostsignals::kFallbackSeconds + 2.0);
+}
+
 TEST(HostSignals, TheFallbackLeavesSigalrmToTheHostAndStillEndsAStuckRun) {
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = fork();
@@ -35,15 +49,7 @@ TEST(HostSignals, TheFallbackLeavesSigalrmToTheHostAndStillEndsAStuckRun) {
         for (int i = 0; i < 10; ++i) sleep(1);
         _exit(4);
     }
-    ASSERT_GT(pid, 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    const double took =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    ASSERT_TRUE(WIFEXITED(status)) << status;
-    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
-    EXPECT_GT(took, pc::hostsignals::kFallbackSeconds - 0.5);
-    EXPECT_LT(took, pc::hostsignals::kFallbackSeconds + 2.0);
+    expectEndedByTheLastResort(pid, start, SIGTERM);
 }
 
 // A signal taken up for an orderly end (the door's shutdown, as after a hang-up) whose end never
@@ -57,15 +63,7 @@ TEST(HostSignals, AnOrderlyEndThatHangsIsStillEndedWithTheSignalsStatus) {
         for (int i = 0; i < 10; ++i) sleep(1);
         _exit(4);
     }
-    ASSERT_GT(pid, 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    const double took =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    ASSERT_TRUE(WIFEXITED(status)) << status;
-    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGINT);
-    EXPECT_GT(took, pc::hostsignals::kFallbackSeconds - 0.5);
-    EXPECT_LT(took, pc::hostsignals::kFallbackSeconds + 2.0);
+    expectEndedByTheLastResort(pid, start, SIGINT);
 }
 
 }  // namespace
